@@ -1,0 +1,66 @@
+#include "model/ListStore.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvane::model {
+namespace {
+
+TEST(ListStore, FindOrAddAppendsNumberedRecordsOnce) {
+  ListStore store;
+  auto lock = store.Lock();
+  MailMessage* first = store.FindOrAddMessage("u1", "Home");
+  MailMessage* second = store.FindOrAddMessage("u2", "Work");
+  EXPECT_EQ(store.FindOrAddMessage("u1", "Work"), first);  // any account
+  EXPECT_EQ(first->number, 0);
+  EXPECT_EQ(second->number, 1);
+  EXPECT_EQ(second->account, "Work");
+  EXPECT_EQ(second->owner, &store);
+  EXPECT_EQ(store.recordCounter, 2);
+  EXPECT_EQ(&store.messages().back(), second);
+}
+
+TEST(ListStore, FindSkipsWithdrawnAndMatchesMessageIdWhenGiven) {
+  ListStore store;
+  auto lock = store.Lock();
+  MailMessage* old = store.FindOrAddMessage("same", "Home");
+  old->withdrawn = 1;
+  MailMessage* fresh = store.FindOrAddMessage("same", "Home");
+  ASSERT_NE(fresh, old);
+  fresh->messageId = "MESSAGE-ID: <A@X>";
+  EXPECT_EQ(store.FindMessage("same", ""), fresh);
+  EXPECT_EQ(store.FindMessage("same", "MESSAGE-ID: <A@X>"), fresh);
+  EXPECT_EQ(store.FindMessage("same", "MESSAGE-ID: <B@X>"), nullptr);
+  EXPECT_EQ(store.FindMessage("other", ""), nullptr);
+}
+
+TEST(ListStore, DestroyWithdrawnKeepsBusyRecords) {
+  ListStore store;
+  auto lock = store.Lock();
+  store.FindOrAddMessage("keep", "Home");
+  MailMessage* gone = store.FindOrAddMessage("gone", "Home");
+  MailMessage* busy = store.FindOrAddMessage("busy", "Home");
+  gone->withdrawn = 1;
+  busy->withdrawn = 1;
+  busy->busy = 1;
+  EXPECT_EQ(store.DestroyWithdrawn(), 1);
+  ASSERT_EQ(store.messages().size(), 2u);
+  EXPECT_EQ(store.messages().front().uid, "keep");
+  EXPECT_EQ(store.messages().back().uid, "busy");
+}
+
+TEST(ListStore, ClearMessagesResetsTotalsAndGeneration) {
+  ListStore store;
+  auto lock = store.Lock();
+  store.FindOrAddMessage("a", "Home");
+  store.serversTotal = 7;
+  unsigned generation = store.chainGeneration();
+  store.ClearMessages();
+  EXPECT_TRUE(store.messages().empty());
+  EXPECT_EQ(store.serversTotal, 0);
+  EXPECT_EQ(store.recordCounter, 0);
+  EXPECT_NE(store.chainGeneration(), generation);
+  EXPECT_EQ(store.FindOrAddMessage("b", "Home")->number, 0);
+}
+
+}  // namespace
+}  // namespace sorvane::model

@@ -1,0 +1,117 @@
+#include "support/RecordingSinks.h"
+
+namespace sorvane::test {
+
+void RecordingStatus::ShowAccountStatus(const std::string& account, const std::string& text, long code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.push_back({account, text, code});
+}
+
+void RecordingStatus::SetProgress(int percent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.push_back(percent);
+}
+
+void RecordingStatus::SetStatusLine(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  statusLines_.push_back(text);
+}
+
+void RecordingStatus::SetListChanged() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++listChanged_;
+}
+
+void RecordingStatus::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_.clear();
+  statusLines_.clear();
+  progress_.clear();
+  listChanged_ = 0;
+}
+
+std::vector<std::string> RecordingStatus::texts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  for (const Entry& entry : entries_) out.push_back(entry.text);
+  return out;
+}
+
+std::vector<int> RecordingStatus::progress() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return progress_;
+}
+
+std::vector<std::string> RecordingStatus::statusLines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return statusLines_;
+}
+
+int RecordingStatus::listChanged() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return listChanged_;
+}
+
+std::vector<RecordingStatus::Entry> RecordingStatus::entries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_;
+}
+
+RecordingStatus::Entry RecordingStatus::last() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.empty() ? Entry{} : entries_.back();
+}
+
+bool RecordingStatus::Saw(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Entry& entry : entries_) {
+    if (entry.text == text) return true;
+  }
+  return false;
+}
+
+std::string RecordingStatus::Transcript() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  for (const Entry& entry : entries_) out += entry.account + ": " + entry.text + " (" + std::to_string(entry.code) + ")\n";
+  return out;
+}
+
+std::string RecordingErrors::ReportError(const std::string& message, int code, const std::string& detail) {
+  std::string text = common::FormatErrorText(message, code, detail);
+  std::lock_guard<std::mutex> lock(mutex_);
+  errors_.push_back(text);
+  return text;
+}
+
+int RecordingErrors::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  boxes_.push_back(caption + ": " + text);
+  return type == 0 ? 1 : 7;
+}
+
+void RecordingErrors::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  errors_.clear();
+  boxes_.clear();
+}
+
+std::vector<std::string> RecordingErrors::errors() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return errors_;
+}
+
+std::vector<std::string> RecordingErrors::messageBoxes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return boxes_;
+}
+
+std::string RecordingErrors::Transcript() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  for (const std::string& error : errors_) out += "error: " + error + "\n";
+  for (const std::string& box : boxes_) out += "message box: " + box + "\n";
+  return out;
+}
+
+}  // namespace sorvane::test

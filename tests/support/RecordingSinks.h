@@ -1,0 +1,66 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/ErrorReporter.h"
+#include "model/StatusSink.h"
+
+namespace sorvane::test {
+
+// Keeps every account status row a session shows, in order. Thread-safe: a
+// session may run on a worker thread.
+class RecordingStatus : public model::StatusSink {
+ public:
+  struct Entry {
+    std::string account;
+    std::string text;
+    long code = 0;
+  };
+
+  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override;
+  void SetProgress(int percent) override;
+  void SetStatusLine(const std::string& text) override;
+  void SetListChanged() override;
+
+  // Forgets everything recorded so far.
+  void Clear();
+  std::vector<Entry> entries() const;
+  // The last status row; an empty entry when there was none.
+  Entry last() const;
+  bool Saw(const std::string& text) const;
+  // The status texts alone, in order.
+  std::vector<std::string> texts() const;
+  std::vector<int> progress() const;
+  std::vector<std::string> statusLines() const;
+  int listChanged() const;
+  // Every row as "text (code)", one a line, for failure messages.
+  std::string Transcript() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+  std::vector<std::string> statusLines_;
+  std::vector<int> progress_;
+  int listChanged_ = 0;
+};
+
+// Keeps every reported error text; message boxes answer "OK" / "No".
+class RecordingErrors : public common::ErrorReporter {
+ public:
+  std::string ReportError(const std::string& message, int code, const std::string& detail = {}) override;
+  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+
+  void Clear();
+  std::vector<std::string> errors() const;
+  std::vector<std::string> messageBoxes() const;
+  std::string Transcript() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> errors_;
+  std::vector<std::string> boxes_;
+};
+
+}  // namespace sorvane::test
