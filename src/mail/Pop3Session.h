@@ -1,0 +1,151 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ErrorReporter.h"
+#include "common/LineSocket.h"
+#include "mail/QuarantineStep.h"
+#include "mail/WorkerState.h"
+#include "model/ListStore.h"
+#include "model/StatusSink.h"
+
+namespace sorvane::mail {
+
+// Command words a session can be made for.
+namespace pop3_command {
+inline constexpr const char* kCheckMail = "Check Mail";
+inline constexpr const char* kRetrieveMessage = "Retrieve Message";
+inline constexpr const char* kDeleteMail = "Delete Mail";
+inline constexpr const char* kCheckBeforeDelete = "CheckBeforeDelete";
+inline constexpr const char* kShutDown = "ShutDown";
+}  // namespace pop3_command
+
+// What a session talks to besides its socket. All references outlive it.
+struct Pop3Context {
+  model::ListStore& store;
+  WorkerState& worker;
+  model::StatusSink& status;
+  common::ErrorReporter& errors;
+  QuarantineStep* quarantine = nullptr;  // null: no copies before DELE
+};
+
+struct Pop3Login {
+  std::string accountName;  // display name: key of the status row and of the records
+  std::string userName;
+  std::string password;
+  std::string host;
+};
+
+// The POP3 client: one connection, one job (a command word). It lists the
+// mailbox, fetches new messages into records of the store's chain, withdraws
+// the records of messages gone from the server, fetches one message whole, or
+// deletes the tagged messages. Lines are handled under the store lock.
+class Pop3Session : public common::LineSocket {
+ public:
+  enum class State {
+    Connecting,
+    Greeting,
+    ShutDown,
+    StlsSent,   // STLS sent after the greeting
+    Securing,   // TLS handshake after STLS
+    UserSent,
+    PassSent,
+    StatSent,
+    DeleteStatSent,
+    ListSent,
+    ListReceiving,
+    UidlSent,
+    UidlCheckSent,
+    HeadersReceiving,
+    MessageReceiving,
+    QuarantineReceiving,
+    DeleSent,
+    QuitSent,
+  };
+
+  static constexpr int kTopLines = 500;
+  static constexpr int kRawTextCap = 80000;
+
+  // For "Retrieve Message", retrieveUid names the wanted message.
+  Pop3Session(std::unique_ptr<common::Transport> transport, Pop3Context context, Pop3Login login,
+              std::string command, std::string retrieveUid = {});
+  ~Pop3Session() override;
+
+  // Connects with STLS after the greeting when tls is StartTls.
+  bool Start(const std::string& host, int port, common::TlsMode tls);
+
+  void OnConnect(int errorCode) override;
+  void OnReceive(int errorCode) override;
+  void OnClose(int errorCode) override;
+  void OnSecured(int errorCode) override;
+  void ProcessLine() override;
+  // Session end: withdraws the records of messages gone from the server (after
+  // a complete scan), shows "Completed (%d Msg)" and disconnects.
+  void Close();
+
+  State state() const { return state_; }
+  const std::string& command() const { return command_; }
+  bool topAllowed() const { return topAllowed_; }
+  bool errorShown() const { return errorShown_; }
+
+ private:
+  bool IsErrorReply() const;
+  void AccountStatus(const std::string& text, long code);
+  void HandleLoginReply();
+  void HandleLoginError();
+  void HandleListLine();
+  void HandleUidlReply();
+  void HandleUidlCheckReply();
+  void HandleDeleteUidlReply();
+  void HandleHeaderLine();
+  void HandleWholeMessageLine();
+  void HandleQuarantineLine();
+  void SendUser();
+  void NextIndex();
+  void FetchHeaders();
+  void CollectLine();
+  void EndOfMessage();
+  void FetchWholeMessage();
+  void NextTaggedMessage();
+  void Resync();
+  void QuarantineAndDelete();
+  void SendDele();
+  void Deleted();
+  void Finish();
+  // The connection failed under the session (drop, time-out, TLS): the error
+  // is shown, nothing is withdrawn, the worker is idle again.
+  void EndWithError(const std::string& reason, int code, const std::string& detail);
+  int ListedSize(int number) const;
+  bool IsWebmailUser() const;
+
+  Pop3Context ctx_;
+  Pop3Login login_;
+  std::string command_;
+  common::TlsMode tls_ = common::TlsMode::Plain;
+  State state_ = State::Connecting;
+  int messageCount_ = 0;
+  std::vector<int> sizes_;
+  bool haveSizes_ = false;
+  int lastListed_ = 0;
+  int bytesReceived_ = 0;
+  int linesReceived_ = 0;
+  bool topAllowed_ = true;
+  bool inBody_ = false;
+  bool stopCollecting_ = false;
+  bool dotDeferred_ = false;
+  std::string deferredDot_;  // the "." line last kept as data
+  bool resyncDone_ = false;
+  bool errorShown_ = false;
+  int uidlSent_ = 0;
+  // The scan of a "Check Mail" saw the whole mailbox, so records it did not
+  // see are gone from the server.
+  bool scanComplete_ = false;
+  bool quarantineOpen_ = false;
+  model::MailMessage* currentMessage_ = nullptr;
+  std::string currentUid_;
+  std::string retrieveUid_;
+};
+
+}  // namespace sorvane::mail

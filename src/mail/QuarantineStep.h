@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "model/MailMessage.h"
+
+namespace sorvane::mail {
+
+// The copy a POP3 session saves of a tagged message before it sends DELE.
+// Every call happens with the store lock held.
+class QuarantineStep {
+ public:
+  virtual ~QuarantineStep() = default;
+  // Whether this record gets a copy (quarantining on, not yet quarantined, ...).
+  virtual bool Wants(const model::MailMessage& message) const = 0;
+  // Opens the copy; false when it cannot be made (the failure is already
+  // reported): the session then ends without deleting.
+  virtual bool Begin(const model::MailMessage& message) = 0;
+  // Appends bytes exactly as received.
+  virtual void Write(std::string_view bytes) = 0;
+  // Completes the copy and its index line; false when that failed.
+  virtual bool Finish(const model::MailMessage& message) = 0;
+  // Drops a copy that cannot be completed.
+  virtual void Abandon() = 0;
+};
+
+}  // namespace sorvane::mail

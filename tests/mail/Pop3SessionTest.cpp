@@ -1,0 +1,654 @@
+#include "mail/Pop3Session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/SocketError.h"
+#include "support/RecordingSinks.h"
+#include "support/ScriptedTransport.h"
+
+namespace sorvane::mail {
+namespace {
+
+using model::MailMessage;
+using State = Pop3Session::State;
+
+constexpr const char* kLogin =
+    "+OK ready\r\n"
+    "+OK user\r\n"
+    "+OK logged in\r\n";
+
+// A message of the given body lines, with its size as a server lists it.
+struct Message {
+  std::string text;
+  int size() const { return static_cast<int>(text.size()); }
+};
+
+Message MakeMessage(const std::string& subject, int bodyLines = 2, const std::string& extraBody = "") {
+  std::string text = "From: Sender <sender@example.com>\r\nSubject: " + subject +
+                     "\r\nMessage-ID: <" + subject + "@example.com>\r\n\r\n";
+  for (int i = 0; i < bodyLines; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += extraBody;
+  return Message{text};
+}
+
+// Records what the session hands to the quarantine seam.
+class FakeQuarantine : public QuarantineStep {
+ public:
+  bool Wants(const MailMessage& message) const override { return !message.quarantined; }
+  bool Begin(const MailMessage& message) override {
+    began.push_back(message.uid);
+    current.clear();
+    return beginSucceeds;
+  }
+  void Write(std::string_view bytes) override { current.append(bytes); }
+  bool Finish(const MailMessage&) override {
+    copies.push_back(current);
+    return true;
+  }
+  void Abandon() override { ++abandoned; }
+
+  bool beginSucceeds = true;
+  std::vector<std::string> began;
+  std::vector<std::string> copies;
+  std::string current;
+  int abandoned = 0;
+};
+
+class Pop3SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() { worker.account = model::MailAccount{"me@example.com", "Home", "user", "pop.example.com", "pw"}; }
+
+  // Makes a session for the command and connects it.
+  void Open(const std::string& command, const std::string& retrieveUid = "",
+            common::TlsMode tls = common::TlsMode::Plain) {
+    auto scripted = std::make_unique<test::ScriptedTransport>();
+    transport = scripted.get();
+    worker.userName = userName;
+    session = std::make_unique<Pop3Session>(std::move(scripted),
+                                            Pop3Context{store, worker, status, errors, quarantine},
+                                            Pop3Login{"Home", userName, "pw", "pop.example.com"}, command, retrieveUid);
+    ASSERT_TRUE(session->Start("pop.example.com", 110, tls));
+    transport->CompleteConnect(0);
+  }
+
+  // The server says `server`; the client must answer exactly `client`.
+  void Exchange(const std::string& server, const std::string& client) {
+    transport->ServerSends(server);
+    EXPECT_EQ(transport->TakeWritten(), client) << "after the server said:\n" << server;
+  }
+
+  void Login() { Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n"); }
+
+  MailMessage& AddKnown(const std::string& uid, int serverNumber, int size, const std::string& account = "Home") {
+    auto lock = store.Lock();
+    MailMessage* record = store.FindOrAddMessage(uid, account);
+    record->serverNumber = serverNumber;
+    record->size = size;
+    record->hasHeaders = 1;
+    record->headerText = "Message-ID: <" + uid + "@example.com>\r\n";
+    return *record;
+  }
+
+  std::string Listing(const std::vector<Message>& messages) {
+    std::string out = "+OK " + std::to_string(messages.size()) + " messages\r\n";
+    for (size_t i = 0; i < messages.size(); ++i)
+      out += std::to_string(i + 1) + " " + std::to_string(messages[i].size()) + "\r\n";
+    return out + ".\r\n";
+  }
+
+  static std::string Stat(size_t count) { return "+OK " + std::to_string(count) + " 1000\r\n"; }
+  static std::string Top(const Message& m) { return "+OK\r\n" + m.text + ".\r\n"; }
+
+  model::ListStore store;
+  WorkerState worker;
+  test::RecordingStatus status;
+  test::RecordingErrors errors;
+  QuarantineStep* quarantine = nullptr;
+  std::string userName = "user";
+  test::ScriptedTransport* transport = nullptr;
+  std::unique_ptr<Pop3Session> session;
+};
+
+TEST_F(Pop3SessionTest, EmptyMailboxQuitsAndWithdrawsTheAccountsRecords) {
+  AddKnown("old", 1, 100);
+  AddKnown("elsewhere", 1, 100, "Work");
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange("+OK 0 0\r\n", "QUIT\r\n");
+  EXPECT_EQ(worker.idle, 1);
+  transport->ServerSends("+OK bye\r\n");
+  EXPECT_FALSE(session->isActive());
+  EXPECT_TRUE(transport->closed);
+  EXPECT_EQ(store.FindMessage("old", ""), nullptr);  // withdrawn
+  EXPECT_NE(store.FindMessage("elsewhere", ""), nullptr);
+  EXPECT_EQ(status.last().text, "Completed (0 Msg)");
+  EXPECT_EQ(status.texts(), (std::vector<std::string>{"Connected", "Authenticating", "Completed (0 Msg)"}));
+}
+
+TEST_F(Pop3SessionTest, FetchesNewMessagesWithTopAndKnownOnesOnlyByNumber) {
+  Message known = MakeMessage("known");
+  Message fresh = MakeMessage("fresh", 3);
+  AddKnown("uid-known", 7, known.size());
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(2), "LIST\r\n");
+  Exchange(Listing({known, fresh}), "UIDL 1\r\n");
+  Exchange("+OK 1 uid-known\r\n", "UIDL 2\r\n");
+  Exchange("+OK 2 uid-fresh\r\n", "TOP 2 500\r\n");
+  Exchange(Top(fresh), "QUIT\r\n");
+  transport->ServerSends("+OK\r\n");
+
+  auto lock = store.Lock();
+  MailMessage* k = store.FindMessage("uid-known", "");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->serverNumber, 1);
+  EXPECT_EQ(k->seenOnServer, 1);
+
+  MailMessage* f = store.FindMessage("uid-fresh", "");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->account, "Home");
+  EXPECT_EQ(f->serverNumber, 2);
+  EXPECT_EQ(f->size, fresh.size());
+  EXPECT_EQ(f->hasHeaders, 1);
+  EXPECT_EQ(f->textComplete, 1);
+  EXPECT_EQ(f->headerText,
+            "From: Sender <sender@example.com>\r\nSubject: fresh\r\nMessage-ID: <fresh@example.com>\r\n");
+  EXPECT_EQ(f->bodyText, "line 0\r\nline 1\r\nline 2\r\n");
+  EXPECT_EQ(f->rawText, fresh.text);
+  EXPECT_EQ(store.serversTotal, 2);
+  EXPECT_EQ(worker.serverCount, 2);
+  EXPECT_EQ(status.last().text, "Completed (2 Msg)");
+  EXPECT_EQ(store.messages().size(), 2u);
+}
+
+TEST_F(Pop3SessionTest, RefusedTopSwitchesToRetrForTheRestOfTheSession) {
+  Message a = MakeMessage("a");
+  Message b = MakeMessage("b");
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(2), "LIST\r\n");
+  Exchange(Listing({a, b}), "UIDL 1\r\n");
+  Exchange("+OK 1 ua\r\n", "TOP 1 500\r\n");
+  Exchange("-ERR TOP not supported\r\n", "RETR 1\r\n");
+  Exchange(Top(a), "UIDL 2\r\n");
+  Exchange("+OK 2 ub\r\n", "RETR 2\r\n");
+  Exchange(Top(b), "QUIT\r\n");
+  EXPECT_FALSE(session->topAllowed());
+  auto lock = store.Lock();
+  EXPECT_EQ(store.FindMessage("ua", "")->rawText, a.text);  // the refusal is not part of the text
+  EXPECT_EQ(store.FindMessage("ub", "")->hasHeaders, 1);
+}
+
+TEST_F(Pop3SessionTest, DotLineIsDataUntilAReadEndsWithIt) {
+  // Listed much larger than what TOP returns: a bare "." arriving mid-read is
+  // data; the "." that ends a read ends the message.
+  Message big = MakeMessage("big", 2);
+  const int listed = 50000;
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange("+OK\r\n1 " + std::to_string(listed) + "\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 ubig\r\n", "TOP 1 500\r\n");
+  transport->ServerSends("+OK\r\n" + big.text + ".\r\nafter the dot\r\n");
+  EXPECT_EQ(session->state(), State::HeadersReceiving);
+  EXPECT_EQ(transport->TakeWritten(), "");
+  Exchange("last\r\n.\r\n", "QUIT\r\n");
+  auto lock = store.Lock();
+  MailMessage* record = store.FindMessage("ubig", "");
+  // The dot followed by more data stays; the one that ended the read was the end.
+  EXPECT_EQ(record->bodyText, "line 0\r\nline 1\r\n.\r\nafter the dot\r\nlast\r\n");
+  EXPECT_EQ(record->hasHeaders, 1);
+  EXPECT_EQ(record->textComplete, 0);
+}
+
+TEST_F(Pop3SessionTest, DotEndsTheMessageWhenTheListedSizeIsReached) {
+  Message m = MakeMessage("exact");
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  // The whole answer and the next reply's worth of bytes in one read.
+  Exchange(Top(m), "QUIT\r\n");
+}
+
+TEST_F(Pop3SessionTest, ThousandLinesEndTheMessageAtTheDot) {
+  Message m = MakeMessage("long", 1200);
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange("+OK\r\n1 900000\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  transport->ServerSends("+OK\r\n" + m.text + ".\r\nUIDL-looking trailer\r\n");
+  EXPECT_NE(session->state(), State::HeadersReceiving);
+}
+
+TEST_F(Pop3SessionTest, WebmailSizesAreListedLess31) {
+  userName = "someone@hotmail.com";
+  Open(pop3_command::kCheckMail);
+  Exchange(kLogin, "USER someone@hotmail.com\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange("+OK\r\n1 1031\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  auto lock = store.Lock();
+  EXPECT_EQ(store.FindMessage("u", "")->size, 1000);
+}
+
+TEST_F(Pop3SessionTest, CheckingStatusForTheFirstNineThenEveryFifth) {
+  const int count = 23;
+  std::string listing = "+OK\r\n";
+  for (int i = 1; i <= count; ++i) {
+    AddKnown("k" + std::to_string(i), i, 10);
+    listing += std::to_string(i) + " 10\r\n";
+  }
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(count), "LIST\r\n");
+  transport->onClientLine = [&](const std::string& line) {
+    int n = std::atoi(line.c_str() + 5);
+    if (line.rfind("UIDL ", 0) == 0) transport->ServerSends("+OK " + std::to_string(n) + " k" + std::to_string(n) + "\r\n");
+    if (line == "QUIT\r\n") transport->ServerSends("+OK\r\n");
+  };
+  transport->ServerSends(listing + ".\r\n");
+  std::vector<std::string> checking;
+  for (const std::string& text : status.texts())
+    if (text.rfind("Checking", 0) == 0) checking.push_back(text);
+  std::vector<std::string> expected;
+  for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20}) expected.push_back("Checking " + std::to_string(i) + " of 23");
+  EXPECT_EQ(checking, expected);
+  EXPECT_EQ(status.last().text, "Completed (23 Msg)");  // the known messages were not refetched
+}
+
+TEST_F(Pop3SessionTest, ReusedUniqueIdGetsAProvisionalRecordSettledByItsMessageId) {
+  Message other = MakeMessage("other");
+  MailMessage& old = AddKnown("reused", 1, 123);
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(2), "LIST\r\n");
+  Exchange("+OK\r\n1 50\r\n2 " + std::to_string(other.size()) + "\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 gone-first\r\n", "TOP 1 500\r\n");
+  Exchange(Top(MakeMessage("first")), "UIDL 2\r\n");
+  // The id now belongs to message 2, of another size than the record knows.
+  Exchange("+OK 2 reused\r\n", "TOP 2 500\r\n");
+  {
+    auto lock = store.Lock();
+    MailMessage* provisional = store.FindMessage("!-!", "");
+    ASSERT_NE(provisional, nullptr);
+    EXPECT_EQ(provisional->messageId, "reused");
+    EXPECT_EQ(old.idChecked, 1);
+    EXPECT_EQ(old.messageId, "MESSAGE-ID: <REUSED@EXAMPLE.COM>");
+  }
+  Exchange(Top(other), "QUIT\r\n");
+  transport->ServerSends("+OK\r\n");
+  auto lock = store.Lock();
+  EXPECT_EQ(store.FindMessage("!-!", ""), nullptr);
+  MailMessage* settled = store.FindMessage("reused", "MESSAGE-ID: <OTHER@EXAMPLE.COM>");
+  ASSERT_NE(settled, nullptr);
+  EXPECT_NE(settled, &old);
+  EXPECT_EQ(settled->idChecked, 1);
+  EXPECT_EQ(settled->hasHeaders, 1);
+  EXPECT_EQ(old.withdrawn, 1);  // not seen under its own message any more
+}
+
+TEST_F(Pop3SessionTest, LoginRefusedShowsTheServersTextAndKeepsRecords) {
+  AddKnown("kept", 1, 10);
+  Open(pop3_command::kCheckMail);
+  Exchange("+OK ready\r\n", "USER user\r\n");
+  Exchange("+OK\r\n", "PASS pw\r\n");
+  Exchange("-ERR [AUTH] Authentication failed.\r\n", "QUIT\r\n");
+  EXPECT_EQ(status.last().text, "Error: [AUTH] Authentication failed.");
+  EXPECT_EQ(status.last().code, 255);
+  ASSERT_EQ(errors.errors().size(), 1u);
+  EXPECT_EQ(errors.errors()[0], "Home Error: [AUTH] Authentication failed.");
+  EXPECT_EQ(store.lastErrorText, errors.errors()[0]);
+  EXPECT_EQ(worker.idle, 1);
+  EXPECT_FALSE(session->isActive());
+  EXPECT_NE(store.FindMessage("kept", ""), nullptr);
+}
+
+TEST_F(Pop3SessionTest, StatRefusedAfterLoginWithdrawsNothing) {
+  AddKnown("kept", 1, 10);
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange("-ERR mailbox locked\r\n", "QUIT\r\n");
+  EXPECT_NE(store.FindMessage("kept", ""), nullptr);
+  EXPECT_EQ(status.last().text, "Error: mailbox locked");
+}
+
+TEST_F(Pop3SessionTest, ConnectFailureReportsAndGoesIdle) {
+  auto scripted = std::make_unique<test::ScriptedTransport>();
+  transport = scripted.get();
+  session = std::make_unique<Pop3Session>(std::move(scripted), Pop3Context{store, worker, status, errors},
+                                          Pop3Login{"Home", "user", "pw", "pop.example.com"},
+                                          pop3_command::kCheckMail);
+  ASSERT_TRUE(session->Start("pop.example.com", 110, common::TlsMode::Plain));
+  transport->CompleteConnect(common::socket_error::kConnectionRefused);
+  EXPECT_EQ(status.last().text, "Error Connecting");
+  EXPECT_EQ(status.last().code, 255);
+  ASSERT_EQ(errors.errors().size(), 1u);
+  EXPECT_EQ(errors.errors()[0].rfind("Acct:Home\r\nPop Socket Error Error " +
+                                       std::to_string(common::socket_error::kConnectionRefused),
+                                   0),
+            0u);
+  EXPECT_EQ(worker.idle, 1);
+  EXPECT_EQ(transport->TakeWritten(), "");
+}
+
+struct CutCase {
+  const char* name;
+  int code;
+  const char* text;
+  const char* status;
+};
+
+TEST_F(Pop3SessionTest, ConnectionLostMidTopEndsWithAnErrorAndWithdrawsNothing) {
+  const CutCase cases[] = {
+      {"drop", 0, "", "Error: Connection closed by the server"},
+      {"time-out", common::socket_error::kTimedOut, "No reply from the server for 120 seconds",
+       "Error: No reply from the server for 120 seconds"},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.ClearMessages();
+    errors.Clear();
+    AddKnown("kept", 9, 10);
+    Open(pop3_command::kCheckMail);
+    Login();
+    Exchange(Stat(1), "LIST\r\n");
+    Exchange("+OK\r\n1 5000\r\n.\r\n", "UIDL 1\r\n");
+    Exchange("+OK 1 half\r\n", "TOP 1 500\r\n");
+    transport->ServerSends("+OK\r\nFrom: a@example.com\r\nSubject: half\r\n");
+    transport->PeerCloses(c.code, c.text);
+    EXPECT_EQ(status.last().text, c.status);
+    EXPECT_EQ(status.last().code, 255);
+    EXPECT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(worker.idle, 1);
+    EXPECT_EQ(worker.currentIndex, 0);
+    auto lock = store.Lock();
+    EXPECT_EQ(store.FindMessage("half", "")->hasHeaders, 0);
+    EXPECT_NE(store.FindMessage("kept", ""), nullptr);
+  }
+}
+
+TEST_F(Pop3SessionTest, InterruptedFetchStartsAgainFromNothing) {
+  Message m = MakeMessage("again");
+  {
+    auto lock = store.Lock();
+    MailMessage* record = store.FindOrAddMessage("again", "Home");
+    record->serverNumber = 1;
+    record->size = m.size();
+    record->headerText = "From: stale\r\n";
+    record->bodyText = "stale body\r\n";
+  }
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 again\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+  auto lock = store.Lock();
+  EXPECT_EQ(store.messages().size(), 1u);
+  EXPECT_EQ(store.FindMessage("again", "")->rawText, m.text);
+  EXPECT_EQ(store.FindMessage("again", "")->bodyText, "line 0\r\nline 1\r\n");
+}
+
+TEST_F(Pop3SessionTest, GarbageLinesAreIgnored) {
+  Message m = MakeMessage("g");
+  Open(pop3_command::kCheckMail);
+  Exchange("* garbage before the greeting\r\n+OK ready\r\n", "USER user\r\n");
+  Exchange("\x01\x02 noise\r\n+OK\r\n", "PASS pw\r\n");
+  Exchange("+OK\r\n", "STAT\r\n");
+  Exchange("what?\r\n" + Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("noise\r\n+OK 1 u\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+}
+
+TEST_F(Pop3SessionTest, AttachmentWithQuotedNameStopsCollecting) {
+  std::string body =
+      "--b\r\nContent-Disposition: attachment; filename=\"x.exe\"\r\n\r\nTVqQAAMAAAAEAAAA\r\nmore data\r\n";
+  Message m = MakeMessage("att", 0, body);
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+  auto lock = store.Lock();
+  MailMessage* record = store.FindMessage("u", "");
+  EXPECT_EQ(record->hasAttachment, 1);
+  EXPECT_EQ(record->bodyText, "--b\r\nContent-Disposition: attachment; filename=\"x.exe\"\r\n");
+  EXPECT_EQ(record->rawText, m.text);
+  EXPECT_EQ(record->textComplete, 1);
+}
+
+TEST_F(Pop3SessionTest, RawTextStopsAt80000Bytes) {
+  std::string body;
+  while (body.size() < 100000) body += std::string(98, 'x') + "\r\n";
+  Message m = MakeMessage("huge", 0, body);
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+  auto lock = store.Lock();
+  MailMessage* record = store.FindMessage("u", "");
+  EXPECT_LT(record->rawText.size(), 80000u);
+  EXPECT_GT(record->rawText.size(), 79800u);
+  EXPECT_EQ(record->bodyText, body);
+  EXPECT_EQ(record->textComplete, 1);
+}
+
+TEST_F(Pop3SessionTest, StlsUpgradesBeforeLogin) {
+  Open(pop3_command::kCheckMail, "", common::TlsMode::StartTls);
+  EXPECT_EQ(transport->connectTls, common::TlsMode::Plain);
+  Exchange("+OK ready\r\n", "STLS\r\n");
+  Exchange("+OK Begin TLS\r\n", "");
+  EXPECT_TRUE(transport->tlsStarted);
+  transport->CompleteTls(0);
+  EXPECT_EQ(transport->TakeWritten(), "USER user\r\n");
+}
+
+TEST_F(Pop3SessionTest, StlsRefusedOrFailedIsAnError) {
+  Open(pop3_command::kCheckMail, "", common::TlsMode::StartTls);
+  Exchange("+OK ready\r\n", "STLS\r\n");
+  Exchange("-ERR TLS not available\r\n", "QUIT\r\n");
+  EXPECT_EQ(status.last().text, "Error: TLS not available");
+  EXPECT_EQ(worker.idle, 1);
+
+  worker.idle = 0;
+  Open(pop3_command::kCheckMail, "", common::TlsMode::StartTls);
+  Exchange("+OK ready\r\n", "STLS\r\n");
+  Exchange("+OK Begin TLS\r\n", "");
+  transport->CompleteTls(common::socket_error::kTlsFailure);
+  EXPECT_EQ(transport->TakeWritten(), "");  // no password over an unprotected line
+  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(status.last().text.rfind("Error: ", 0), 0u);
+  EXPECT_EQ(worker.idle, 1);
+  EXPECT_FALSE(session->isActive());
+}
+
+// --- Deleting -----------------------------------------------------------------
+
+TEST_F(Pop3SessionTest, DeletesOnlyTaggedMessagesAfterCheckingTheirIds) {
+  MailMessage& keep = AddKnown("keep", 1, 10);
+  MailMessage& junk = AddKnown("junk", 2, 10);
+  MailMessage& other = AddKnown("other-account", 2, 10, "Work");
+  junk.deleteTag = 1;
+  other.deleteTag = 1;
+  store.serversTotal = 2;
+  store.recordCounter = 2;
+  store.deleteTotal = 1;
+  store.remainingToDelete = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(2), "UIDL 2\r\n");
+  EXPECT_EQ(status.statusLines().back(), "Deleting #2");
+  Exchange("+OK 2 junk\r\n", "DELE 2\r\n");
+  Exchange("+OK deleted\r\n", "QUIT\r\n");
+  EXPECT_EQ(junk.withdrawn, 1);
+  EXPECT_EQ(keep.withdrawn, 0);
+  EXPECT_EQ(other.withdrawn, 0);
+  EXPECT_EQ(store.serversTotal, 1);
+  EXPECT_EQ(store.remainingToDelete, 0);
+  EXPECT_EQ(status.progress().back(), 100);
+}
+
+TEST_F(Pop3SessionTest, OneResyncPerSessionForStaleNumbers) {
+  MailMessage& moved = AddKnown("moved", 5, 10);
+  MailMessage& vanished = AddKnown("vanished", 9, 10);
+  moved.deleteTag = 1;
+  vanished.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  // Numbers beyond the mailbox: list and scan once.
+  Exchange(Stat(2), "STAT\r\n");
+  EXPECT_EQ(session->command(), pop3_command::kCheckBeforeDelete);
+  Exchange(Stat(2), "LIST\r\n");
+  Exchange("+OK\r\n1 10\r\n2 10\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 moved\r\n", "UIDL 2\r\n");
+  Exchange("+OK 2 someone-else\r\n", "STAT\r\n");
+  EXPECT_EQ(session->command(), pop3_command::kDeleteMail);
+  Exchange(Stat(2), "UIDL 1\r\n");
+  Exchange("+OK 1 moved\r\n", "DELE 1\r\n");
+  // The vanished message still has a stale number: no second resync.
+  Exchange("+OK\r\n", "QUIT\r\n");
+  EXPECT_EQ(moved.withdrawn, 1);
+  EXPECT_EQ(vanished.withdrawn, 1);
+}
+
+TEST_F(Pop3SessionTest, MismatchedIdAfterTheResyncCountsAsGone) {
+  MailMessage& tagged = AddKnown("tagged", 1, 10);
+  tagged.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 not-it\r\n", "STAT\r\n");
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange("+OK\r\n1 10\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 not-it\r\n", "STAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 not-it\r\n", "QUIT\r\n");  // never DELE a message we cannot recognise
+  EXPECT_EQ(tagged.withdrawn, 1);
+}
+
+TEST_F(Pop3SessionTest, QuarantineCopyComesBeforeDele) {
+  FakeQuarantine fake;
+  quarantine = &fake;
+  MailMessage& complete = AddKnown("complete", 1, 10);
+  complete.deleteTag = 1;
+  complete.textComplete = 1;
+  complete.rawText = "whole text\r\n";
+  MailMessage& partial = AddKnown("partial", 2, 10);
+  partial.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(2), "UIDL 1\r\n");
+  Exchange("+OK 1 complete\r\n", "DELE 1\r\n");
+  Exchange("+OK\r\n", "UIDL 2\r\n");
+  Exchange("+OK 2 partial\r\n", "RETR 2\r\n");
+  Exchange("+OK\r\nHeader: x\r\n\r\n..dotted\r\n.\r\n", "DELE 2\r\n");
+  Exchange("+OK\r\n", "QUIT\r\n");
+  EXPECT_EQ(fake.copies, (std::vector<std::string>{"whole text\r\n", "Header: x\r\n\r\n..dotted\r\n"}));
+  EXPECT_EQ(complete.quarantined, 1);
+  EXPECT_EQ(partial.quarantined, 1);
+  EXPECT_EQ(partial.withdrawn, 1);
+}
+
+TEST_F(Pop3SessionTest, NoDeleWhenTheCopyCannotBeMade) {
+  FakeQuarantine fake;
+  fake.beginSucceeds = false;
+  quarantine = &fake;
+  MailMessage& tagged = AddKnown("tagged", 1, 10);
+  tagged.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 tagged\r\n", "QUIT\r\n");
+  EXPECT_EQ(tagged.withdrawn, 0);
+}
+
+TEST_F(Pop3SessionTest, DropDuringTheCopyAbandonsItWithoutDeleting) {
+  FakeQuarantine fake;
+  quarantine = &fake;
+  MailMessage& tagged = AddKnown("tagged", 1, 10);
+  tagged.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 tagged\r\n", "RETR 1\r\n");
+  transport->ServerSends("+OK\r\nhalf of it\r\n");
+  transport->PeerCloses(0);
+  EXPECT_EQ(fake.abandoned, 1);
+  EXPECT_TRUE(fake.copies.empty());
+  EXPECT_EQ(tagged.withdrawn, 0);
+  EXPECT_EQ(tagged.quarantined, 0);
+}
+
+// --- Retrieving a whole message --------------------------------------------------
+
+TEST_F(Pop3SessionTest, RetrieveChecksTheIdThenFetchesTheWholeMessage) {
+  Message m = MakeMessage("whole", 700);
+  MailMessage& target = AddKnown("want", 2, m.size());
+  target.rawText = "first 500 lines";
+  Open(pop3_command::kRetrieveMessage, "want");
+  Login();
+  Exchange(Stat(3), "LIST\r\n");
+  Exchange("+OK\r\n1 10\r\n2 " + std::to_string(m.size()) + "\r\n3 10\r\n.\r\n", "UIDL 2\r\n");
+  Exchange("+OK 2 want\r\n", "RETR 2\r\n");
+  Exchange("+OK\r\n" + m.text + ".\r\n", "QUIT\r\n");
+  EXPECT_EQ(target.rawText, m.text);
+  EXPECT_EQ(status.progress().back(), 100);
+  EXPECT_EQ(worker.idle, 1);
+}
+
+TEST_F(Pop3SessionTest, RetrieveScansWhenTheNumberMoved) {
+  Message m = MakeMessage("moved");
+  MailMessage& target = AddKnown("want", 1, m.size());
+  Open(pop3_command::kRetrieveMessage, "want");
+  Login();
+  Exchange(Stat(2), "LIST\r\n");
+  Exchange("+OK\r\n1 10\r\n2 " + std::to_string(m.size()) + "\r\n.\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 someone-else\r\n", "UIDL 1\r\n");
+  Exchange("+OK 1 someone-else\r\n", "UIDL 2\r\n");
+  Exchange("+OK 2 want\r\n", "RETR 2\r\n");
+  Exchange("+OK\r\n" + m.text + ".\r\n", "QUIT\r\n");
+  EXPECT_EQ(target.serverNumber, 2);
+  EXPECT_EQ(target.rawText, m.text);
+}
+
+// --- Read sizes ------------------------------------------------------------------
+
+TEST_F(Pop3SessionTest, SameRecordsWhateverTheReadSizes) {
+  std::vector<Message> box = {MakeMessage("one"), MakeMessage("two", 40), MakeMessage("three", 0, "..dot\r\n")};
+  std::vector<std::string> reference;
+  for (size_t chunk : {size_t{0}, size_t{1}, size_t{3}, size_t{64}}) {
+    SCOPED_TRACE(chunk);
+    store.ClearMessages();
+    Open(pop3_command::kCheckMail);
+    transport->SetReadChunk(chunk);
+    transport->onClientLine = [&](const std::string& line) {
+      int n = std::atoi(line.c_str() + std::min(line.find(' ') + 1, line.size()));
+      if (line.rfind("USER", 0) == 0 || line.rfind("PASS", 0) == 0) transport->ServerSends("+OK\r\n");
+      if (line == "STAT\r\n") transport->ServerSends(Stat(box.size()));
+      if (line == "LIST\r\n") transport->ServerSends(Listing(box));
+      if (line.rfind("UIDL", 0) == 0) transport->ServerSends("+OK " + std::to_string(n) + " id" + std::to_string(n) + "\r\n");
+      if (line.rfind("TOP", 0) == 0) transport->ServerSends(Top(box[n - 1]));
+      if (line == "QUIT\r\n") transport->ServerSends("+OK bye\r\n");
+    };
+    transport->ServerSends("+OK ready\r\n");
+    std::vector<std::string> texts;
+    for (const MailMessage& m : store.messages()) texts.push_back(m.uid + "|" + m.headerText + "|" + m.bodyText);
+    ASSERT_EQ(texts.size(), 3u);
+    if (reference.empty()) reference = texts;
+    EXPECT_EQ(texts, reference);
+    EXPECT_EQ(status.last().text, "Completed (3 Msg)");
+  }
+}
+
+}  // namespace
+}  // namespace sorvane::mail
