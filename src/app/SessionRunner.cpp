@@ -1,0 +1,106 @@
+#include "app/SessionRunner.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "common/ServerAddress.h"
+#include "mail/Pop3Session.h"
+#include "mail/WorkerState.h"
+
+namespace sorvane::app {
+
+namespace {
+constexpr long kErrorColour = 255;
+// How often the loop looks at the worker's idle flag.
+constexpr int kPollMs = 5;
+// How long a session that has sent QUIT may wait for the server's reply.
+constexpr int kQuitGraceMs = 5000;
+}  // namespace
+
+SessionOutcome RunSession(model::ListStore& store, const model::MailAccount& account, const std::string& command,
+                          model::StatusSink& status, common::ErrorReporter& errors,
+                          const platform::TransportOptions& options, std::chrono::milliseconds deadline,
+                          mail::QuarantineStep* quarantine, const std::string& retrieveUid) {
+  SessionOutcome outcome;
+  if (QCoreApplication::instance() == nullptr) {
+    errors.ReportError("Acct:" + account.name + "\r\nNo event loop to run the POP session on", 0);
+    outcome.error = true;
+    return outcome;
+  }
+
+  auto address = common::ParseServerAddress(account.server, common::kPop3Scheme);
+  if (!address) {
+    std::string text = errors.ReportError(
+        "Unable to Connect to POP Server " + account.server + "\r\nCheck your settings and your internet connection.", 0);
+    {
+      auto lock = store.Lock();
+      store.lastErrorText = text;
+    }
+    status.ShowAccountStatus(account.name, "Error Connecting", kErrorColour);
+    outcome.error = true;
+    return outcome;
+  }
+
+  mail::WorkerState worker;
+  worker.account = account;
+  worker.userName = account.user;
+  worker.idle = 0;
+
+  auto session = std::make_unique<mail::Pop3Session>(
+      std::make_unique<platform::QtTransport>(options),
+      mail::Pop3Context{store, worker, status, errors, quarantine},
+      mail::Pop3Login{account.name, account.user, account.password, address->host}, command, retrieveUid);
+
+  if (!session->Start(address->host, address->port, address->tls)) {
+    // The connect failed at once: reported as the session reports a failed connect.
+    std::string text = errors.ReportError("Acct:" + account.name + "\r\nPop Socket Error",
+                                          session->transport().LastError(), session->transport().ErrorText());
+    {
+      auto lock = store.Lock();
+      store.lastErrorText = text;
+    }
+    status.ShowAccountStatus(account.name, "Error Connecting", kErrorColour);
+    worker.idle = 1;
+    outcome.finished = true;
+    outcome.error = true;
+    return outcome;
+  }
+
+  // The worker is idle as soon as QUIT is sent; the session's own end (the
+  // "Completed" status, withdrawing the records of messages gone from the
+  // server) comes with the server's reply. So the loop runs on until the
+  // connection is closed, for a short grace at most.
+  QDeadlineTimer timeLimit(deadline.count());
+  std::optional<QDeadlineTimer> quitGrace;
+  auto ended = [&] {
+    if (worker.idle != 1) return false;
+    if (!session->isActive() || !session->HandleValid()) return true;
+    if (!quitGrace) quitGrace.emplace(kQuitGraceMs);
+    return quitGrace->hasExpired();
+  };
+  if (!ended()) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (ended() || timeLimit.hasExpired()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+  }
+
+  outcome.finished = worker.idle == 1;
+  outcome.error = session->errorShown();
+  session.reset();
+  // Let the transport's sockets finish their deferred deletion now, not in
+  // some later loop after the caller's objects are gone.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return outcome;
+}
+
+}  // namespace sorvane::app

@@ -1,0 +1,130 @@
+// sorvane-cli: the engine without a window.
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ConsoleApplication.h"
+#include "app/Demo.h"
+
+namespace {
+
+using namespace sorvane;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+// How many folders above the executable's own are searched for data/demo.
+constexpr int kParentsSearched = 4;
+
+const char* const kUsage =
+    "Usage: sorvane-cli <command> [options]\n"
+    "\n"
+    "Commands:\n"
+    "  demo              serve a sample mailbox from a POP3 server on a loopback port,\n"
+    "                    check it and list its messages (uid, size, From and Subject lines)\n"
+    "\n"
+    "Options of demo:\n"
+    "  --mailbox DIR     the folder of *.eml files to serve (default: data/demo)\n"
+    "  --verbose         show the account's status lines as well as errors\n"
+    "\n"
+    "  --help            show this text\n"
+    "  --version         show the program's version\n";
+
+int Usage(const std::string& problem) {
+  std::cerr << "sorvane-cli: " << problem << "\n\n" << kUsage;
+  return kExitUsage;
+}
+
+int Fail(const std::string& problem) {
+  std::cerr << "sorvane-cli: " << problem << "\n";
+  return kExitFailed;
+}
+
+namespace fs = std::filesystem;
+
+bool IsFolder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// data/demo under the current folder, then beside the executable or up to
+// four folders above it (a build tree), then in the source tree's data folder.
+std::optional<std::string> FindDemoMailbox(std::vector<std::string>& searched) {
+  const fs::path relative = "data/demo";
+  std::error_code error;
+  std::vector<fs::path> candidates = {fs::current_path(error) / relative};
+  fs::path dir = fs::read_symlink("/proc/self/exe", error).parent_path();
+  for (int level = 0; level <= kParentsSearched && !dir.empty(); ++level) {
+    candidates.push_back(dir / relative);
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  candidates.push_back(fs::path(SORVANE_DATA_DIR) / "demo");
+  for (const fs::path& candidate : candidates) {
+    searched.push_back(candidate.lexically_normal().string());
+    if (IsFolder(candidate)) return searched.back();
+  }
+  return std::nullopt;
+}
+
+int RunDemo(const std::vector<std::string>& args) {
+  std::optional<std::string> mailboxOption;
+  bool verbose = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--verbose" || arg == "-v") {
+      verbose = true;
+    } else if (arg == "--mailbox") {
+      if (i + 1 >= args.size()) return Usage("--mailbox needs a folder");
+      mailboxOption = args[++i];
+    } else if (arg.rfind("--mailbox=", 0) == 0) {
+      mailboxOption = arg.substr(10);
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return kExitOk;
+    } else {
+      return Usage("unknown option for demo: " + arg);
+    }
+  }
+
+  std::string folder;
+  if (mailboxOption) {
+    folder = *mailboxOption;
+  } else {
+    std::vector<std::string> searched;
+    auto found = FindDemoMailbox(searched);
+    if (!found) {
+      std::string list;
+      for (const std::string& path : searched) list += "\n  " + path;
+      return Fail("no demo mailbox folder found; looked in:" + list + "\nGive one with --mailbox DIR.");
+    }
+    folder = *found;
+  }
+
+  app::DemoResult result = app::RunDemo(folder, verbose, std::cout);
+  return result.ok ? kExitOk : Fail(result.error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  app::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
+
+  if (args.empty()) return Usage("no command given");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::cout << "sorvane-cli " << SORVANE_VERSION << "\n";
+    return kExitOk;
+  }
+  if (command == "demo") return RunDemo(std::vector<std::string>(args.begin() + 1, args.end()));
+  return Usage("unknown command: " + command);
+}
