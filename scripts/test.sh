@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a RelWithDebInfo build in build/ and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/.
+# Exits non-zero if anything fails to build or any test fails.
+set -euo pipefail
+
+cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.."
+
+scripts/deps.sh
+
+# The GUI tests run real widgets without a display.
+export QT_QPA_PLATFORM=offscreen
+
+jobs=2
+ctest_args=(--output-on-failure -j"$jobs" --timeout 300)
+
+echo "== build (RelWithDebInfo)"
+cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+(cd build && ctest "${ctest_args[@]}")
+
+echo "== build-asan (AddressSanitizer + UndefinedBehaviorSanitizer)"
+# -O1 keeps the sanitized build and its test run quick; assertions stay on.
+cmake -G Ninja -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DSORVANE_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+(cd build-asan &&
+  ASAN_OPTIONS=detect_leaks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest "${ctest_args[@]}")
+
+echo "== all tests passed"
