@@ -48,8 +48,8 @@ class Pop3Session : public common::LineSocket {
     Connecting,
     Greeting,
     ShutDown,
-    StlsSent,   // STLS sent after the greeting
-    Securing,   // TLS handshake after STLS
+    StlsSent,  // STLS sent after the greeting
+    Securing,  // TLS handshake after STLS
     UserSent,
     PassSent,
     StatSent,
@@ -69,8 +69,8 @@ class Pop3Session : public common::LineSocket {
   static constexpr int kRawTextCap = 80000;
 
   // For "Retrieve Message", retrieveUid names the wanted message.
-  Pop3Session(std::unique_ptr<common::Transport> transport, Pop3Context context, Pop3Login login,
-              std::string command, std::string retrieveUid = {});
+  Pop3Session(std::unique_ptr<common::Transport> transport, Pop3Context context, Pop3Login login, std::string command,
+              std::string retrieveUid = {});
   ~Pop3Session() override;
 
   // Connects with STLS after the greeting when tls is StartTls.
@@ -91,6 +91,7 @@ class Pop3Session : public common::LineSocket {
   bool errorShown() const { return errorShown_; }
 
  private:
+  static bool IsDotLine(const std::string& line);
   bool IsErrorReply() const;
   void AccountStatus(const std::string& text, long code);
   void HandleLoginReply();

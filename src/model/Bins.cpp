@@ -8,7 +8,7 @@ struct BinRows {
   int countRow;  // equal to nameRow when name and count share the row
 };
 constexpr BinRows kRows[kBinCount] = {
-    {"All Messages", 0, 1}, {"Accepted", 3, 4}, {"New Junk", 6, 6},
+    {"All Messages", 0, 1}, {"Accepted", 3, 4},   {"New Junk", 6, 6},
     {"All Junk", 7, 8},     {"Unmarked", 10, 11}, {"Deleted", 13, 14},
 };
 
@@ -24,12 +24,18 @@ bool IsNewJunkCategory(const std::string& category) {
 
 bool BinShows(Bin bin, const MailMessage& m) {
   switch (bin) {
-    case Bin::AllMessages: return true;
-    case Bin::Accepted: return IsAccepted(m);
-    case Bin::NewJunk: return IsJunk(m) && IsNewJunkCategory(m.category);
-    case Bin::AllJunk: return IsJunk(m);
-    case Bin::Unmarked: return !IsAccepted(m) && !IsJunk(m) && !m.deleteTag;
-    case Bin::Deleted: return m.deleteTag != 0;
+    case Bin::AllMessages:
+      return true;
+    case Bin::Accepted:
+      return IsAccepted(m);
+    case Bin::NewJunk:
+      return IsJunk(m) && IsNewJunkCategory(m.category);
+    case Bin::AllJunk:
+      return IsJunk(m);
+    case Bin::Unmarked:
+      return !IsAccepted(m) && !IsJunk(m) && !m.deleteTag;
+    case Bin::Deleted:
+      return m.deleteTag != 0;
   }
   return false;
 }

@@ -54,10 +54,10 @@ class ListStore {
   std::string lastErrorText;
 
   // Totals the application keeps beside the store.
-  int messageTotal = 0;        // the records' count at the last refresh
-  int totalAtLastSound = 0;    // servers' total at the last new-mail sound
-  int remainingToDelete = 0;   // records still to delete in this deletion run
-  int deleteTotal = 0;         // records tagged when the deletion run began
+  int messageTotal = 0;       // the records' count at the last refresh
+  int totalAtLastSound = 0;   // servers' total at the last new-mail sound
+  int remainingToDelete = 0;  // records still to delete in this deletion run
+  int deleteTotal = 0;        // records tagged when the deletion run began
 
  private:
   // Saved-status seam: applies a uid's saved tags to a new record and writes

@@ -1,10 +1,9 @@
-#include "common/LineSocket.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/LineSocket.h"
 #include "common/SocketError.h"
 #include "support/ScriptedTransport.h"
 
@@ -67,12 +66,11 @@ TEST_P(LineAssembly, SameLinesWhateverTheReadSizes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineAssembly,
-    ::testing::Values(
-        AssemblyCase{"crlf-lines", "+OK ready\r\nsecond\r\n", {"+OK ready\r\n", "second\r\n"}},
-        AssemblyCase{"bare-lf-and-cr-kept", "a\nb\rc\n", {"a\n", "b\rc\n"}},
-        AssemblyCase{"partial-line-waits", "done\r\nnot yet", {"done\r\n"}},
-        AssemblyCase{"empty-line", "\r\n\n", {"\r\n", "\n"}},
-        AssemblyCase{"nul-ends-the-text", std::string("abc\0def\r\nnext\n", 14), {"abc", "next\n"}}),
+    ::testing::Values(AssemblyCase{"crlf-lines", "+OK ready\r\nsecond\r\n", {"+OK ready\r\n", "second\r\n"}},
+                      AssemblyCase{"bare-lf-and-cr-kept", "a\nb\rc\n", {"a\n", "b\rc\n"}},
+                      AssemblyCase{"partial-line-waits", "done\r\nnot yet", {"done\r\n"}},
+                      AssemblyCase{"empty-line", "\r\n\n", {"\r\n", "\n"}},
+                      AssemblyCase{"nul-ends-the-text", std::string("abc\0def\r\nnext\n", 14), {"abc", "next\n"}}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)

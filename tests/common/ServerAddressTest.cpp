@@ -1,6 +1,6 @@
-#include "common/ServerAddress.h"
-
 #include <gtest/gtest.h>
+
+#include "common/ServerAddress.h"
 
 namespace sorvane::common {
 namespace {
@@ -30,9 +30,9 @@ TEST(ServerAddress, SchemesPortsAndDefaults) {
 }
 
 TEST(ServerAddress, RejectsWhatCannotBeConnectedTo) {
-  for (const char* text : {"", "   ", "imap://mail.example.com", "mail.example.com:", "mail.example.com:0",
-                           "mail.example.com:65536", "mail.example.com:11x", "pop3s://", "[::1", "[::1]x",
-                           "bad host"}) {
+  for (const char* text :
+       {"", "   ", "imap://mail.example.com", "mail.example.com:", "mail.example.com:0", "mail.example.com:65536",
+        "mail.example.com:11x", "pop3s://", "[::1", "[::1]x", "bad host"}) {
     EXPECT_FALSE(ParseServerAddress(text, kPop3Scheme).has_value()) << text;
   }
 }

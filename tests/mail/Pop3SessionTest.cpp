@@ -1,11 +1,10 @@
-#include "mail/Pop3Session.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/SocketError.h"
+#include "mail/Pop3Session.h"
 #include "support/RecordingSinks.h"
 #include "support/ScriptedTransport.h"
 
@@ -27,8 +26,8 @@ struct Message {
 };
 
 Message MakeMessage(const std::string& subject, int bodyLines = 2, const std::string& extraBody = "") {
-  std::string text = "From: Sender <sender@example.com>\r\nSubject: " + subject +
-                     "\r\nMessage-ID: <" + subject + "@example.com>\r\n\r\n";
+  std::string text = "From: Sender <sender@example.com>\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject +
+                     "@example.com>\r\n\r\n";
   for (int i = 0; i < bodyLines; ++i) text += "line " + std::to_string(i) + "\r\n";
   text += extraBody;
   return Message{text};
@@ -67,8 +66,7 @@ class Pop3SessionTest : public ::testing::Test {
     auto scripted = std::make_unique<test::ScriptedTransport>();
     transport = scripted.get();
     worker.userName = userName;
-    session = std::make_unique<Pop3Session>(std::move(scripted),
-                                            Pop3Context{store, worker, status, errors, quarantine},
+    session = std::make_unique<Pop3Session>(std::move(scripted), Pop3Context{store, worker, status, errors, quarantine},
                                             Pop3Login{"Home", userName, "pw", "pop.example.com"}, command, retrieveUid);
     ASSERT_TRUE(session->Start("pop.example.com", 110, tls));
     transport->CompleteConnect(0);
@@ -249,7 +247,8 @@ TEST_F(Pop3SessionTest, CheckingStatusForTheFirstNineThenEveryFifth) {
   Exchange(Stat(count), "LIST\r\n");
   transport->onClientLine = [&](const std::string& line) {
     int n = std::atoi(line.c_str() + 5);
-    if (line.rfind("UIDL ", 0) == 0) transport->ServerSends("+OK " + std::to_string(n) + " k" + std::to_string(n) + "\r\n");
+    if (line.rfind("UIDL ", 0) == 0)
+      transport->ServerSends("+OK " + std::to_string(n) + " k" + std::to_string(n) + "\r\n");
     if (line == "QUIT\r\n") transport->ServerSends("+OK\r\n");
   };
   transport->ServerSends(listing + ".\r\n");
@@ -322,16 +321,14 @@ TEST_F(Pop3SessionTest, ConnectFailureReportsAndGoesIdle) {
   auto scripted = std::make_unique<test::ScriptedTransport>();
   transport = scripted.get();
   session = std::make_unique<Pop3Session>(std::move(scripted), Pop3Context{store, worker, status, errors},
-                                          Pop3Login{"Home", "user", "pw", "pop.example.com"},
-                                          pop3_command::kCheckMail);
+                                          Pop3Login{"Home", "user", "pw", "pop.example.com"}, pop3_command::kCheckMail);
   ASSERT_TRUE(session->Start("pop.example.com", 110, common::TlsMode::Plain));
   transport->CompleteConnect(common::socket_error::kConnectionRefused);
   EXPECT_EQ(status.last().text, "Error Connecting");
   EXPECT_EQ(status.last().code, 255);
   ASSERT_EQ(errors.errors().size(), 1u);
-  EXPECT_EQ(errors.errors()[0].rfind("Acct:Home\r\nPop Socket Error Error " +
-                                       std::to_string(common::socket_error::kConnectionRefused),
-                                   0),
+  EXPECT_EQ(errors.errors()[0].rfind(
+                "Acct:Home\r\nPop Socket Error Error " + std::to_string(common::socket_error::kConnectionRefused), 0),
             0u);
   EXPECT_EQ(worker.idle, 1);
   EXPECT_EQ(transport->TakeWritten(), "");
@@ -636,7 +633,8 @@ TEST_F(Pop3SessionTest, SameRecordsWhateverTheReadSizes) {
       if (line.rfind("USER", 0) == 0 || line.rfind("PASS", 0) == 0) transport->ServerSends("+OK\r\n");
       if (line == "STAT\r\n") transport->ServerSends(Stat(box.size()));
       if (line == "LIST\r\n") transport->ServerSends(Listing(box));
-      if (line.rfind("UIDL", 0) == 0) transport->ServerSends("+OK " + std::to_string(n) + " id" + std::to_string(n) + "\r\n");
+      if (line.rfind("UIDL", 0) == 0)
+        transport->ServerSends("+OK " + std::to_string(n) + " id" + std::to_string(n) + "\r\n");
       if (line.rfind("TOP", 0) == 0) transport->ServerSends(Top(box[n - 1]));
       if (line == "QUIT\r\n") transport->ServerSends("+OK bye\r\n");
     };

@@ -1,6 +1,6 @@
-#include "model/Bins.h"
-
 #include <gtest/gtest.h>
+
+#include "model/Bins.h"
 
 namespace sorvane::model {
 namespace {
@@ -36,16 +36,17 @@ TEST(Bins, WhichBinsShowARecord) {
   };
   for (const Case& c : cases)
     for (int bin = 0; bin < kBinCount; ++bin)
-      EXPECT_EQ(BinShows(static_cast<Bin>(bin), c.record), c.shows[bin]) << c.name << " in " << BinName(static_cast<Bin>(bin));
+      EXPECT_EQ(BinShows(static_cast<Bin>(bin), c.record), c.shows[bin])
+          << c.name << " in " << BinName(static_cast<Bin>(bin));
 }
 
 TEST(Bins, CountsPutAcceptedBeforeJunkAndDeletedApart) {
   ListStore::Chain chain;
-  chain.push_back(Record(1, 0, 0, 1, 0, "Spam"));  // accepted wins the count, still shown as junk
-  chain.push_back(Record(0, 0, 0, 1, 0, "Spam"));  // new junk
-  chain.push_back(Record(0, 0, 1, 0, 0, "URL"));   // junk, not new
-  chain.push_back(Record(0, 0, 0, 0, 0));          // unmarked
-  chain.push_back(Record(0, 0, 0, 0, 1));          // deleted only
+  chain.push_back(Record(1, 0, 0, 1, 0, "Spam"));   // accepted wins the count, still shown as junk
+  chain.push_back(Record(0, 0, 0, 1, 0, "Spam"));   // new junk
+  chain.push_back(Record(0, 0, 1, 0, 0, "URL"));    // junk, not new
+  chain.push_back(Record(0, 0, 0, 0, 0));           // unmarked
+  chain.push_back(Record(0, 0, 0, 0, 1));           // deleted only
   chain.push_back(Record(0, 0, 1, 1, 1, "DNSBL"));  // junk and deleted
   BinCounts counts = CountBins(chain, Bin::NewJunk);
   EXPECT_EQ(counts.total, 6);
@@ -60,8 +61,8 @@ TEST(Bins, CountsPutAcceptedBeforeJunkAndDeletedApart) {
 }
 
 TEST(Bins, RowsOfTheBinsList) {
-  const std::optional<Bin> expected[] = {Bin::AllMessages, Bin::AllMessages, std::nullopt, Bin::Accepted,
-                                         Bin::Accepted,    std::nullopt,     Bin::NewJunk, Bin::AllJunk,
+  const std::optional<Bin> expected[] = {Bin::AllMessages, Bin::AllMessages, std::nullopt,  Bin::Accepted,
+                                         Bin::Accepted,    std::nullopt,     Bin::NewJunk,  Bin::AllJunk,
                                          Bin::AllJunk,     std::nullopt,     Bin::Unmarked, Bin::Unmarked,
                                          std::nullopt,     Bin::Deleted,     Bin::Deleted,  std::nullopt};
   for (int row = 0; row < 16; ++row) EXPECT_EQ(BinAtRow(row), expected[row]) << "row " << row;

@@ -1,6 +1,6 @@
-#include "model/ListStore.h"
-
 #include <gtest/gtest.h>
+
+#include "model/ListStore.h"
 
 namespace sorvane::model {
 namespace {

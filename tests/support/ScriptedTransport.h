@@ -42,8 +42,8 @@ class ScriptedTransport : public common::Transport {
   bool closed = false;
   int connectCalls = 0;
   int eventMask = 0;
-  int connectFailsWith = 0;  // Connect returns false with this error
-  int largestReadAsked = 0;  // the largest capacity a Receive call offered
+  int connectFailsWith = 0;    // Connect returns false with this error
+  int largestReadAsked = 0;    // the largest capacity a Receive call offered
   std::vector<int> sendSizes;  // bytes offered by each Send call
 
   // Transport ---------------------------------------------------------------

@@ -1,0 +1,271 @@
+#include <algorithm>
+
+#include "common/TextUtil.h"
+#include "mail/Pop3Session.h"
+#include "parse/MessageIdKey.h"
+
+// The scan over the mailbox, fetching headers of new messages and the whole
+// text of one message.
+
+namespace sorvane::mail {
+
+using common::Format;
+using model::MailMessage;
+
+namespace {
+constexpr const char* kProvisionalUid = "!-!";
+}  // namespace
+
+void Pop3Session::NextIndex() {
+  int index = ++ctx_.worker.currentIndex;
+  if (index > lastListed_) {
+    ctx_.worker.currentIndex = 0;
+    if (command_ == pop3_command::kCheckBeforeDelete) {
+      command_ = pop3_command::kDeleteMail;
+      SendLine("STAT\r\n");
+      AccountStatus("Deleting", 0);
+      state_ = State::DeleteStatSent;
+    } else if (command_ == pop3_command::kRetrieveMessage) {
+      FetchWholeMessage();
+    } else {
+      if (command_ == pop3_command::kCheckMail) scanComplete_ = true;
+      Finish();
+    }
+    return;
+  }
+  SendLine(Format("UIDL %d\r\n", index));
+  state_ = State::UidlSent;
+  ++uidlSent_;
+  if (uidlSent_ < 10 || uidlSent_ % 5 == 0) AccountStatus(Format("Checking %d of %d", index, messageCount_), 0);
+}
+
+void Pop3Session::HandleUidlReply() {
+  if (IsErrorReply()) {
+    if (command_ == pop3_command::kCheckBeforeDelete) {
+      ctx_.errors.ShowAppMessage("Program error. Bad Message ID. Check Mail and try again.", "Error", 0);
+      NextIndex();
+    } else {
+      Finish();
+    }
+    return;
+  }
+  if (!FirstTokenIs("+OK")) return;
+  const std::string numberText = token(1);
+  int number = static_cast<int>(common::ParseLong(numberText));
+  const std::string uid = token(2);
+
+  MailMessage* record = ctx_.store.FindMessage(uid, "");
+  if (command_ != pop3_command::kRetrieveMessage) currentUid_ = uid;
+  std::string provisionalId;
+  if (record != nullptr && number > record->serverNumber) {
+    record->idChecked = 1;
+    record->messageId = parse::MessageIdKey(record);
+    if (record->size != ListedSize(number)) {
+      // The server gave this id to another message.
+      provisionalId = uid;
+      currentUid_ = kProvisionalUid;
+      record = nullptr;
+    }
+  }
+  if ((record != nullptr && record->hasHeaders) || command_ != pop3_command::kCheckMail) {
+    if (record != nullptr) {
+      record->serverNumber = number;
+      if (command_ != pop3_command::kRetrieveMessage) record->seenOnServer = 1;
+    }
+    NextIndex();
+    return;
+  }
+  if (record == nullptr) {
+    record = ctx_.store.FindOrAddMessage(currentUid_, login_.accountName);
+    if (record == nullptr) {
+      Finish();
+      return;
+    }
+    record->messageId = provisionalId;
+  }
+  currentMessage_ = record;
+  record->serverNumber = number;
+  AccountStatus(Format("Retrieving %s of %d", numberText.c_str(), messageCount_), 0);
+  FetchHeaders();
+}
+
+void Pop3Session::FetchHeaders() {
+  MailMessage& record = *currentMessage_;
+  inBody_ = false;
+  record.size = (haveSizes_ && record.serverNumber <= messageCount_) ? ListedSize(record.serverNumber) : 0;
+  // A fetch that was cut short earlier starts again from nothing.
+  record.headerText.clear();
+  record.bodyText.clear();
+  record.rawText.clear();
+  record.hasAttachment = 0;
+  record.bytesReceived = 0;
+  stopCollecting_ = false;
+  const int index = ctx_.worker.currentIndex;
+  SendLine(topAllowed_ ? Format("TOP %d %d\r\n", index, kTopLines) : Format("RETR %d\r\n", index));
+  linesReceived_ = 0;
+  bytesReceived_ = 0;
+  state_ = State::HeadersReceiving;
+}
+
+void Pop3Session::HandleHeaderLine() {
+  MailMessage& record = *currentMessage_;
+  const std::string& line = currentLine_;
+  if (token(0) == ".") {
+    record.seenOnServer = 1;
+  } else if (!FirstTokenIs("+OK")) {
+    bytesReceived_ += static_cast<int>(line.size());
+    if (bytesReceived_ < kRawTextCap) record.rawText += line;
+  }
+  const bool dotLine = IsDotLine(line);
+  if (stopCollecting_ && !dotLine) return;
+  if (dotLine) {
+    EndOfMessage();
+    return;
+  }
+  if (IsErrorReply() && topAllowed_) {
+    // The server refuses TOP: whole messages from here on.
+    dotDeferred_ = false;
+    topAllowed_ = false;
+    FetchHeaders();
+    return;
+  }
+  if (FirstTokenIs("+OK")) {
+    dotDeferred_ = false;
+    return;
+  }
+  if (token(0).empty() && !inBody_ && !record.headerText.empty()) {
+    inBody_ = true;
+    return;
+  }
+  dotDeferred_ = false;
+  CollectLine();
+}
+
+void Pop3Session::CollectLine() {
+  MailMessage& record = *currentMessage_;
+  const std::string& line = currentLine_;
+  if (inBody_) {
+    if (record.hasAttachment) {
+      stopCollecting_ = true;
+    } else if (FirstTokenIs("CONTENT-DISPOSITION:") && common::ToUpper(token(1)) == "ATTACHMENT;") {
+      record.hasAttachment = 1;
+      if (line.find('"', 1) != std::string::npos) stopCollecting_ = true;
+    }
+  }
+  record.bytesReceived += static_cast<int>(line.size());
+  (inBody_ ? record.bodyText : record.headerText) += line;
+}
+
+void Pop3Session::EndOfMessage() {
+  MailMessage& record = *currentMessage_;
+  if (haveSizes_ && record.serverNumber <= messageCount_ && !dotDeferred_ &&
+      ListedSize(record.serverNumber) > bytesReceived_ + 150 && linesReceived_ < 1000) {
+    // Too early for the end: keep the dot as data.
+    dotDeferred_ = true;
+    deferredDot_ = currentLine_;
+    CollectLine();
+    return;
+  }
+  if (dotDeferred_) {
+    // The dot kept as data was the terminator after all: take it back out.
+    std::string& text = inBody_ ? record.bodyText : record.headerText;
+    if (text.size() >= deferredDot_.size() &&
+        text.compare(text.size() - deferredDot_.size(), deferredDot_.size(), deferredDot_) == 0) {
+      text.erase(text.size() - deferredDot_.size());
+      record.bytesReceived -= static_cast<int>(deferredDot_.size());
+    }
+  }
+  dotDeferred_ = false;
+  if (record.uid == kProvisionalUid) {
+    const std::string key = parse::MessageIdKey(&record);
+    MailMessage* twin = nullptr;
+    for (MailMessage& other : ctx_.store.messages()) {
+      if (&other != &record && !other.withdrawn && other.uid == kProvisionalUid && other.messageId == key) {
+        twin = &other;
+        break;
+      }
+    }
+    if (twin == nullptr) {
+      record.uid = record.messageId;
+      record.idChecked = 1;
+      record.messageId = key;
+    } else {
+      twin->serverNumber = record.serverNumber;
+      record.hasHeaders = 1;
+      record.textComplete = 1;
+      record.withdrawn = 1;
+      stopCollecting_ = false;
+      NextIndex();
+      return;
+    }
+  }
+  if (bytesReceived_ == record.size) record.textComplete = 1;
+  record.hasHeaders = 1;
+  ctx_.status.SetListChanged();
+  stopCollecting_ = false;
+  NextIndex();
+}
+
+// Whole message --------------------------------------------------------------
+
+void Pop3Session::HandleUidlCheckReply() {
+  if (IsErrorReply()) {
+    NextIndex();
+    return;
+  }
+  if (!FirstTokenIs("+OK")) return;
+  if (token(2) == retrieveUid_) {
+    FetchWholeMessage();
+    return;
+  }
+  ctx_.worker.currentIndex = 0;
+  NextIndex();
+}
+
+void Pop3Session::FetchWholeMessage() {
+  if (currentMessage_ == nullptr || currentMessage_->uid != retrieveUid_)
+    currentMessage_ = retrieveUid_.empty() ? nullptr : ctx_.store.FindMessage(retrieveUid_, "");
+  if (currentMessage_ == nullptr) {
+    Finish();
+    return;
+  }
+  MailMessage& record = *currentMessage_;
+  record.size = ListedSize(record.serverNumber);
+  bytesReceived_ = 0;
+  linesReceived_ = 0;
+  state_ = State::MessageReceiving;
+  record.rawText.clear();
+  record.bytesReceived = 0;
+  SendLine(Format("RETR %d\r\n", record.serverNumber));
+}
+
+void Pop3Session::HandleWholeMessageLine() {
+  MailMessage& record = *currentMessage_;
+  const std::string& line = currentLine_;
+  if (linesReceived_ == 1 && FirstTokenIs("+OK")) {
+    record.size = std::max(0, record.size);
+    record.rawText.reserve(static_cast<size_t>(record.size) + 100);
+    return;
+  }
+  if (linesReceived_ == 1 && IsErrorReply()) {
+    Finish();
+    return;
+  }
+  if (IsDotLine(line)) {
+    state_ = State::QuitSent;
+    record.seenOnServer = 1;
+    ctx_.status.SetProgress(100);
+    Finish();
+    return;
+  }
+  if (line.empty()) return;
+  bytesReceived_ += static_cast<int>(line.size());
+  if (linesReceived_ % 100 == 0) {
+    AccountStatus(Format("Retrieving (%ld bytes)", static_cast<long>(bytesReceived_)), 0);
+    if (record.size > 0) ctx_.status.SetProgress(static_cast<int>(100.0 * bytesReceived_ / record.size));
+  }
+  record.bytesReceived += static_cast<int>(line.size());
+  record.rawText += line;
+}
+
+}  // namespace sorvane::mail
