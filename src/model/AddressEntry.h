@@ -14,6 +14,8 @@ struct AddressEntry {
   int32_t count = 0;
   DateTime added;
   DateTime last;
+  // Position key of a listed entry: a larger rank is nearer the front.
+  uint64_t rank = 0;
 };
 
 }  // namespace sorvane::model

@@ -1,6 +1,16 @@
 #include "model/ListStore.h"
 
+#include <algorithm>
+
+#include "common/TextUtil.h"
+#include "model/ListDate.h"
+#include "model/StatusFlags.h"
+
 namespace sorvane::model {
+
+ListStore::ListStore() : now(NowLocal) {}
+
+// Message chain ---------------------------------------------------------------
 
 MailMessage* ListStore::FindMessage(const std::string& uid, const std::string& messageId) {
   for (MailMessage& message : messages_) {
@@ -18,7 +28,8 @@ MailMessage* ListStore::FindOrAddMessage(const std::string& uid, const std::stri
   message.account = account;
   message.number = recordCounter++;
   message.owner = this;
-  ApplySavedStatus(message);
+  ApplyStatusFlags(message, FindStatus(uid));
+  UpdateStatus(message);
   return &message;
 }
 
@@ -33,7 +44,7 @@ int ListStore::DestroyWithdrawn() {
   int destroyed = 0;
   for (auto it = messages_.begin(); it != messages_.end();) {
     if (it->withdrawn && !it->busy) {
-      ForgetSavedStatus(*it);
+      RemoveStatus(*it);
       it = messages_.erase(it);
       ++destroyed;
     } else {
@@ -43,9 +54,144 @@ int ListStore::DestroyWithdrawn() {
   return destroyed;
 }
 
-// The status list arrives with the filter's lists; until then a record starts
-// with no saved tags and nothing is remembered.
-void ListStore::ApplySavedStatus(MailMessage&) {}
-void ListStore::ForgetSavedStatus(const MailMessage&) {}
+// Address lists -----------------------------------------------------------------
+
+int ListStore::LookupSender(const std::string& rawAddress) {
+  const std::string address = common::ToLower(rawAddress);
+  if (address.empty()) return 0;
+  struct Searched {
+    AddressList& list;
+    int result;
+  };
+  const Searched order[] = {{whiteList, 3}, {friendList, 1}, {rejectList, 2}};
+  const bool isException = address.front() == '~';
+  for (const Searched& searched : order) {
+    AddressList::Candidates candidates = searched.list.Find(address);
+    AddressEntry* decided = candidates.exact;
+    if (!isException && !candidates.wildcards.empty()) {
+      // Every wildcard that covers the address is confirmed only when no list
+      // holds the exception; each one looked at before the deciding entry
+      // asks for the exception again, and that counts as its match.
+      AddressEntry* exception = nullptr;
+      for (AddressList* list : {&whiteList, &friendList, &rejectList})
+        if ((exception = list->FindExact("~" + address)) != nullptr) break;
+      for (AddressEntry* wildcard : candidates.wildcards) {
+        if (decided != nullptr && !AddressList::Before(*wildcard, *decided)) continue;
+        if (exception != nullptr) {
+          ++exception->count;
+        } else if (decided == nullptr || AddressList::Before(*wildcard, *decided)) {
+          decided = wildcard;
+        }
+      }
+    }
+    if (decided != nullptr) {
+      ++decided->count;
+      return searched.result;
+    }
+  }
+  return 0;
+}
+
+bool ListStore::MatchEntry(const std::string& entryText, const std::string& address) {
+  if (entryText.empty() || address.empty()) return false;
+  if (entryText == address) return true;
+  if (address.front() == '~' || entryText.front() != '*') return false;
+  const size_t suffix = entryText.size() - 1;
+  if (address.size() < suffix || address.compare(address.size() - suffix, suffix, entryText, 1) != 0) return false;
+  return LookupSender("~" + address) == 0;
+}
+
+void ListStore::AddEntry(AddressList& list, const std::string& text) {
+  if (text.empty()) return;
+  if (!isLoading && list.FindExact(text) != nullptr) return;
+  AddressEntry entry;
+  size_t at = text.find('@');
+  if (at == std::string::npos) {
+    entry.name = text;
+  } else {
+    entry.name = text.substr(0, at);
+    if (entry.name == "*") entry.name = text.substr(at + 1);
+  }
+  entry.text = common::ToLower(text);
+  list.PushFront(std::move(entry));
+}
+
+void ListStore::RemoveEntry(AddressList& list, const std::string& rawText) {
+  const std::string text = common::ToLower(rawText);
+  if (text.empty()) return;
+  const size_t at = text.find('@');
+  const std::string domainPattern = (at != std::string::npos && text.front() != '~') ? "*" + text.substr(at) : "-";
+  const bool wildcard = text.front() == '*';
+  while (true) {
+    // The first entry in list order that the text covers or that is the
+    // domain pattern decides.
+    AddressEntry* decided = list.FindExact(text);
+    AddressEntry* pattern = list.FindExact(domainPattern);
+    if (pattern != nullptr && (decided == nullptr || AddressList::Before(*pattern, *decided))) decided = pattern;
+    if (wildcard) {
+      for (AddressEntry& entry : list) {
+        if (decided != nullptr && !AddressList::Before(entry, *decided)) break;
+        if (entry.text != text && MatchEntry(text, entry.text)) {
+          decided = &entry;
+          break;
+        }
+      }
+    }
+    if (decided == nullptr) return;
+    if (decided == pattern && decided->text != text) {
+      AddEntry(list, "~" + text);
+      return;
+    }
+    list.Erase(decided);
+  }
+}
+
+AddressEntry* ListStore::FindAddress(AddressList& list, const std::string& address) {
+  return list.FindExact(common::ToLower(address));
+}
+
+void ListStore::ClearAddressLists() {
+  urlList.Clear();
+  rejectList.Clear();
+  friendList.Clear();
+  contactList.Clear();
+  whiteList.Clear();
+}
+
+// Status list ---------------------------------------------------------------------
+
+std::string ListStore::FindStatus(const std::string& key) {
+  const StatusEntry* entry = statusList.Find(key);
+  return entry == nullptr ? std::string() : entry->flags;
+}
+
+void ListStore::UpdateStatus(const MailMessage& message) {
+  std::string today = FormatShortDate(now());
+  if (StatusEntry* entry = statusList.Find(message.uid)) {
+    entry->flags = StatusFlags(message);
+    entry->date = today;
+    return;
+  }
+  statusList.PushFront({StatusFlags(message), message.uid, today});
+}
+
+void ListStore::RemoveStatus(const MailMessage& message) { statusList.EraseFirst(message.uid); }
+
+void ListStore::AddStatusLine(const std::string& rawLine) {
+  // "date flags uid": the uid is the rest of the line and may hold blanks.
+  const std::string line = common::Trimmed(rawLine);
+  size_t dateEnd = std::min(line.find(' '), line.size());
+  std::string rest = common::Trimmed(std::string_view(line).substr(dateEnd));
+  size_t flagsEnd = std::min(rest.find(' '), rest.size());
+  StatusEntry entry;
+  entry.date = line.substr(0, dateEnd);
+  entry.flags = rest.substr(0, flagsEnd);
+  entry.key = flagsEnd < rest.size() ? rest.substr(flagsEnd + 1) : std::string();
+  statusList.PushFront(std::move(entry));
+}
+
+void ListStore::ClearStatus() { statusList.Clear(); }
+void ListStore::ClearChecksums() { checksumList.Clear(); }
+void ListStore::ClearAccounts() { accounts.clear(); }
 
 }  // namespace sorvane::model

@@ -1,17 +1,29 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "model/AddressList.h"
+#include "model/ChecksumEntry.h"
+#include "model/DateTime.h"
+#include "model/IpStat.h"
+#include "model/KeyedList.h"
 #include "model/MailAccount.h"
 #include "model/MailMessage.h"
+#include "model/StatusEntry.h"
+#include "model/StatusSink.h"
 
 namespace sorvane::model {
 
-// The one data store: the message chain of all accounts, the accounts and the
-// totals beside them (the filter's lists join it later).
+// The one data store: the message chain of all accounts, the accounts, the
+// filter's lists (reject, friend, contact, white, URL, checksum, status) and
+// the totals beside them.
 //
 // Locking: one mutex guards everything here. Callers take it with Lock() at
 // their entry points (a POP3 line, a classification step, a user command, a
@@ -20,7 +32,7 @@ class ListStore {
  public:
   using Chain = std::list<MailMessage>;
 
-  ListStore() = default;
+  ListStore();
   ListStore(const ListStore&) = delete;
   ListStore& operator=(const ListStore&) = delete;
 
@@ -39,6 +51,34 @@ class ListStore {
   // their saved-status entries; returns how many went.
   int DestroyWithdrawn();
 
+  // Address lists -------------------------------------------------------------
+  // 3 whitelist, 1 friend list, 2 reject list, 0 none: the first entry in
+  // list order that matches decides and has its count incremented.
+  int LookupSender(const std::string& address);
+  // Whether an entry matches an address: equal, or a wildcard "*suffix" that
+  // the address ends with and no list holds the exception "~" + address.
+  bool MatchEntry(const std::string& entryText, const std::string& address);
+  // Adds an entry at the front (no duplicate check while loading).
+  void AddEntry(AddressList& list, const std::string& text);
+  // Removes the entries the text covers; removing one address of a domain
+  // listed by wildcard records the exception "~" + address instead.
+  void RemoveEntry(AddressList& list, const std::string& text);
+  // Exact, case-insensitive.
+  AddressEntry* FindAddress(AddressList& list, const std::string& address);
+  void ClearAddressLists();
+
+  // Status list -------------------------------------------------------------------
+  // The flags saved for a uid, or "".
+  std::string FindStatus(const std::string& key);
+  // Writes the message's entry anew with today's date.
+  void UpdateStatus(const MailMessage& message);
+  void RemoveStatus(const MailMessage& message);
+  // One line of Status.dat: date, flags ("-" for none), uid.
+  void AddStatusLine(const std::string& line);
+  void ClearStatus();
+  void ClearChecksums();
+  void ClearAccounts();
+
   Chain& messages() { return messages_; }
   const Chain& messages() const { return messages_; }
   // Bumped by ClearMessages, so a walker that let go of the lock can tell that
@@ -47,6 +87,29 @@ class ListStore {
 
   // Accounts, newest first (configuration order reversed, as loaded).
   std::vector<MailAccount> accounts;
+  // Another thread runs a DNSBL step.
+  bool dnsblBusy = false;
+  static const std::string& StatusKey(const StatusEntry& entry) { return entry.key; }
+  static int32_t ChecksumKey(const ChecksumEntry& entry) { return entry.checksum; }
+  using StatusList = KeyedList<StatusEntry, std::string, &ListStore::StatusKey>;
+  using ChecksumList = KeyedList<ChecksumEntry, int32_t, &ListStore::ChecksumKey>;
+  StatusList statusList;
+  AddressList urlList;
+  ChecksumList checksumList;
+  AddressList rejectList;
+  AddressList friendList;
+  AddressList contactList;
+  AddressList whiteList;
+  // Relay address statistics, in ascending byte order of the address.
+  std::map<std::string, IpStat> ipStats;
+
+  // While set, list operations add without duplicate checks and without
+  // touching the messages (the list files are being read).
+  bool isLoading = false;
+  // Where list changes and engine progress are shown; may be null.
+  StatusSink* status = nullptr;
+  // The time now; replaceable for tests.
+  std::function<DateTime()> now;
   // Messages on the servers: sum over accounts of the last LIST.
   int serversTotal = 0;
   // Records made since the last clear; also decreased as records go.
@@ -60,10 +123,6 @@ class ListStore {
   int deleteTotal = 0;        // records tagged when the deletion run began
 
  private:
-  // Saved-status seam: applies a uid's saved tags to a new record and writes
-  // its entry anew; forgets the entry of a destroyed record.
-  void ApplySavedStatus(MailMessage& message);
-  void ForgetSavedStatus(const MailMessage& message);
 
   std::mutex mutex_;
   Chain messages_;

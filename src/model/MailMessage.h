@@ -46,6 +46,7 @@ struct MailMessage {
   std::string dateDisplay;
   std::string dateHeader;
   std::string boundary;
+  std::string transferEncoding;  // the message's own Content-Transfer-Encoding, upper case
   uint32_t colour = 0;  // 0x00BBGGRR set by a custom rule, 0 none
   std::string category;
   std::string reason;
@@ -65,6 +66,9 @@ struct MailMessage {
   std::vector<std::string> boundaries;
   std::vector<AddressEntry> urls;
   std::vector<AddressEntry> relayIps;
+  // The normalised forms of `urls`, made on first use; empty again whenever
+  // `urls` is rebuilt.
+  std::vector<std::string> urlKeys;
   ListStore* owner = nullptr;
 };
 
