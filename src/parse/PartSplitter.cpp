@@ -1,0 +1,190 @@
+#include "parse/PartSplitter.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+#include "common/TextUtil.h"
+#include "parse/Decoders.h"
+#include "parse/TextSearch.h"
+
+namespace sorvane::parse {
+namespace {
+
+using common::StartsWithNoCase;
+
+int32_t LengthOf(std::string_view text) {
+  return static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
+}
+
+// Starts of lines that belong to a part's header block whatever came before.
+bool HasHeaderPrefix(const std::string& line) {
+  static constexpr const char* kPrefixes[] = {"MESSAGE-ID", "SUBJECT", "TO:",      "CC:",  "FROM:", "DATE:", "CONTENT",
+                                              "CHARSET",    "RECEIVED", "X-",     "MIME", "ID ",   "--"};
+  for (const char* prefix : kPrefixes)
+    if (StartsWithNoCase(line, prefix)) return true;
+  return line == "\"";
+}
+
+// A nested boundary parameter: quotes, a trailing ";" and a trailing double
+// quote removed.
+std::string NestedBoundary(std::string_view value) {
+  std::string text = common::Trimmed(value);
+  if (!text.empty() && text[0] == '"') text.erase(0, 1);
+  text.resize(std::min(text.find_first_of("\r\n\""), text.size()));
+  if (!text.empty() && text.back() == ';') text.pop_back();
+  if (!text.empty() && text.back() == '"') text.pop_back();
+  return text;
+}
+
+std::string AttachmentName(std::string_view value) {
+  std::string name = common::Trimmed(value);
+  if (!name.empty() && name[0] == '"') {
+    name.erase(0, 1);
+    name.resize(std::min(name.find('"'), name.size()));
+  }
+  return name;
+}
+
+// The piece between two delimiters loses the line end before the second one.
+std::string_view WithoutLineEnd(std::string_view piece) {
+  if (piece.size() >= 2 && piece.substr(piece.size() - 2) == "\r\n") return piece.substr(0, piece.size() - 2);
+  if (!piece.empty() && piece.back() == '\n') return piece.substr(0, piece.size() - 1);
+  return piece;
+}
+
+}  // namespace
+
+bool PartSplitter::Split(std::string_view text, const std::string& boundary, int depth) {
+  const std::string delimiter = "--" + boundary;
+  const PatternFinder finder(delimiter);
+  size_t at = finder.FindIn(text);
+  bool madeOne = false;
+  while (at != std::string_view::npos) {
+    const size_t start = at + delimiter.size();
+    const size_t next = finder.FindIn(text, start);
+    std::string_view piece = text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
+    if (next != std::string_view::npos) piece = WithoutLineEnd(piece);
+    // "--" alone is the end of the closing delimiter.
+    if (common::Trimmed(piece) != "--") {
+      model::MimePart part;
+      part.text = std::string(piece);
+      part.decodedLength = LengthOf(piece);
+      AddPart(std::move(part), depth);
+      madeOne = true;
+    }
+    at = next;
+  }
+  return madeOne;
+}
+
+void PartSplitter::AddPart(model::MimePart part, int depth) {
+  // The part is made before the parts nested in it: it keeps its slot.
+  const size_t slot = made_.size();
+  made_.emplace_back();
+  Decode(part, false, depth);
+  made_[slot] = std::move(part);
+}
+
+bool PartSplitter::ReadHeaderLine(model::MimePart& part, const std::string& line, std::string_view rest, int depth,
+                                  bool& madeNested) {
+  const std::string upper = common::ToUpper(line);
+  bool matched = false;
+  size_t at = 0;
+  if ((at = upper.find("CONTENT-TRANSFER-ENCODING:")) != std::string::npos) {
+    part.encoding = common::ToUpper(common::Trimmed(std::string_view(line).substr(at + 26)));
+    matched = true;
+  }
+  if ((at = upper.find("BOUNDARY=")) != std::string::npos) {
+    const std::string boundary = NestedBoundary(std::string_view(line).substr(at + 9));
+    if (depth < kMaxNesting) {
+      boundaries_.push_back(boundary);
+      if (Split(rest, boundary, depth + 1)) {
+        part.contentType = "Multi";
+        madeNested = true;
+      }
+    }
+    matched = true;
+  }
+  if ((at = upper.find("NAME=")) != std::string::npos) {
+    part.name = AttachmentName(std::string_view(line).substr(at + 5));
+    matched = true;
+  }
+  if ((at = upper.find("CONTENT-TYPE:")) != std::string::npos || upper.rfind("CONTENT-TYPE", 0) == 0) {
+    // A container keeps "Multi".
+    if (!madeNested) {
+      std::string_view value = std::string_view(line).substr(at != std::string::npos ? at + 13 : 12);
+      value = value.substr(0, value.find(';'));
+      part.contentType = common::ToLower(common::Trimmed(value));
+    }
+    matched = true;
+  }
+  return matched || HasHeaderPrefix(upper);
+}
+
+void PartSplitter::Decode(model::MimePart& part, bool wholeMessage, int depth) {
+  const std::string& text = part.text;
+  size_t position = std::min(text.find_first_not_of("\r\n"), text.size());
+  size_t bodyStart = text.size();
+  size_t emptyLineStart = 0;
+  bool afterEmpty = false;
+  bool previousEndsWithSemicolon = false;
+  bool madeNested = false;
+  while (position < text.size()) {
+    const size_t lineFeed = text.find('\n', position);
+    const size_t lineEnd = lineFeed == std::string::npos ? text.size() : lineFeed;
+    const size_t next = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
+    // Trimming also takes off the CR before the LF.
+    const std::string line = common::Trimmed(std::string_view(text).substr(position, lineEnd - position));
+    if (line.empty()) {
+      // A container's own header lines end at its first empty line.
+      if (madeNested) {
+        bodyStart = position;
+        break;
+      }
+      emptyLineStart = position;
+      afterEmpty = true;
+      position = next;
+      continue;
+    }
+    if (madeNested && line.rfind("--", 0) == 0) {
+      bodyStart = afterEmpty ? emptyLineStart : position;
+      break;
+    }
+    bool belongs = ReadHeaderLine(part, line, std::string_view(text).substr(next), depth, madeNested);
+    if (!belongs && !afterEmpty && (previousEndsWithSemicolon || wholeMessage)) belongs = true;
+    if (!belongs) {
+      bodyStart = afterEmpty ? emptyLineStart : position;
+      break;
+    }
+    part.headers += line;
+    part.headers += '\n';
+    previousEndsWithSemicolon = line.back() == ';';
+    afterEmpty = false;
+    position = next;
+  }
+
+  std::string body = text.substr(bodyStart);
+  if (part.encoding == "BASE64") {
+    part.decoded = DecodeBase64(body);
+    part.decodedLength = LengthOf(part.decoded);
+    part.text = CutAtNul(part.decoded);
+  } else if (part.encoding == "QUOTED-PRINTABLE") {
+    part.decoded = DecodeQuotedPrintableBytes(body);
+    part.decodedLength = LengthOf(part.decoded);
+    part.text = std::move(body);
+  } else {
+    part.text = std::move(body);
+  }
+}
+
+void PartSplitter::Commit(model::MailMessage& message) {
+  message.parts.insert(message.parts.begin(), std::make_move_iterator(made_.rbegin()),
+                       std::make_move_iterator(made_.rend()));
+  message.boundaries.insert(message.boundaries.begin(), std::make_move_iterator(boundaries_.rbegin()),
+                            std::make_move_iterator(boundaries_.rend()));
+  made_.clear();
+  boundaries_.clear();
+}
+
+}  // namespace sorvane::parse
