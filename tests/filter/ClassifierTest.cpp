@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "filter/Classifier.h"
+#include "filter/Lists.h"
+#include "support/FetchedMessage.h"
+#include "support/RecordingSinks.h"
+
+namespace sorvane::filter {
+namespace {
+
+using model::MailMessage;
+
+// Dictionaries that fire on one word.
+class OneWordDictionary : public WordDictionaries {
+ public:
+  explicit OneWordDictionary(std::string word) : word_(std::move(word)) {}
+  std::optional<std::string> ScoreText(std::string_view upperText) override {
+    if (upperText.find(word_) == std::string_view::npos) return std::nullopt;
+    return word_;
+  }
+
+ private:
+  std::string word_;
+};
+
+class FakeBlocklist : public BlocklistCheck {
+ public:
+  int DnsblCheck(const std::string& ip) override {
+    asked.push_back(ip);
+    return listed.count(ip) ? 1 : 0;
+  }
+  std::set<std::string> listed;
+  std::vector<std::string> asked;
+};
+
+class FakeRules : public CustomRules {
+ public:
+  std::optional<RuleVerdict> FirstMatch(const MailMessage& message) override {
+    ++evaluated;
+    if (message.subject.find("[rule]") == std::string::npos) return std::nullopt;
+    return RuleVerdict{"Newsletter", RuleVerdict::Action::Accept, 0x112233};
+  }
+  int evaluated = 0;
+};
+
+std::string Message(const std::string& from, const std::string& subject, const std::string& body,
+                    const std::string& extraHeaders = "") {
+  return "Received: from relay ([192.0.2.7]) by mx.example.org\n"
+         "From: " +
+         from + "\nTo: me@example.org\nSubject: " + subject + "\nMessage-ID: <" + subject + "@example.net>\n" +
+         extraHeaders + "\n" + body;
+}
+
+class ClassifierTest : public ::testing::Test {
+ protected:
+  ClassifierTest() : lock(store.Lock()), classifier(store, FilterServices{&dictionary, &rules, &blocklist}) {
+    store.status = &status;
+    store.accounts.push_back({"me@example.org", "Home", "me", "pop.example.org", "pw"});
+  }
+
+  MailMessage& Add(const std::string& uid, const std::string& text) {
+    return test::AddFetchedMessage(store, uid, text);
+  }
+
+  // Steps until the engine has nothing more to do for the message.
+  int Classify(MailMessage& message) {
+    int steps = 0;
+    while (classifier.ClassifyStep(&message, lock) != 0 && steps < 50) ++steps;
+    return steps;
+  }
+
+  model::ListStore store;
+  std::unique_lock<std::mutex> lock;
+  test::RecordingStatus status;
+  OneWordDictionary dictionary{"MIRACLE"};
+  FakeBlocklist blocklist;
+  FakeRules rules;
+  Classifier classifier;
+};
+
+TEST_F(ClassifierTest, EachTestOfTheSequence) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* category;
+    const char* reason;
+    bool junk;
+    bool deleteTag;
+  };
+  const Case cases[] = {
+      {"clean", Message("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you at noon.\n"), "", "", false,
+       false},
+      {"virus",
+       Message("Bob Ray <bob.ray@example.com>", "Invoice",
+               "--b\nContent-Type: application/octet-stream; name=\"setup.exe\"\n"
+               "Content-Disposition: attachment; filename=\"setup.exe\"\nContent-Transfer-Encoding: "
+               "base64\n\nTVqQAAMA\n--b--\n",
+               "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n"),
+       "Virus", "", false, true},
+      {"suspicious-address", Message("x <bcdfgh@example.com>", "Hello", "Hi there.\n"), "Spam", "Suspicious Address",
+       true, true},
+      {"letters-subject", Message("Lee <lee.subject@example.com>", "F R E E M O N E Y", "Hi.\n"), "Spam",
+       "Letters/Punct (subj)", true, true},
+      {"dictionary-subject", Message("Mae <mae.dict@example.com>", "A miracle cure", "Hi.\n"), "Spam",
+       "Dict: 'MIRACLE' (Subject)", true, true},
+      {"dictionary-body", Message("Ned <ned.body@example.com>", "Hello", "This miracle works.\n"), "Spam",
+       "Dict: 'MIRACLE'", true, true},
+      {"numbers-subject", Message("Oda <oda.numbers@example.com>", "Cheap V1agra", "Hi.\n"), "Spam",
+       "Numbers (subject)", true, true},
+      {"image",
+       Message("Pia <pia.image@example.com>", "Look", "<html><body><img src=\"x.png\"></body></html>\n",
+               "Content-Type: text/html\n"),
+       "IMG", "Image", true, true},
+      {"restored", Message("Quinn <quinn.back@example.com>", "Back", "Hi.\n", "Restored: by Sorvane\n"), "Restored", "",
+       false, false},
+      {"rule", Message("Ray <ray.rule@example.com>", "[rule] weekly", "Hi.\n"), "Newsletter", "", false, false},
+  };
+  // Each case has its own sender and body: a junk verdict rejects the sender
+  // and learns the body's checksum.
+  int n = 0;
+  for (const Case& c : cases) {
+    MailMessage& m = Add("u" + std::to_string(n++), c.text + "Case " + c.name + "\n");
+    Classify(m);
+    EXPECT_EQ(m.category, c.category) << c.name;
+    EXPECT_EQ(m.reason, c.reason) << c.name;
+    EXPECT_EQ(m.junkTag != 0, c.junk) << c.name;
+    EXPECT_EQ(m.deleteTag != 0, c.deleteTag) << c.name;
+    EXPECT_EQ(m.classified, 1) << c.name;
+    EXPECT_EQ(m.busy, 0) << c.name;
+  }
+}
+
+TEST_F(ClassifierTest, WhitelistedSenderSkipsTheContentTests) {
+  AddWhite(store, "pat.doe@example.com");
+  MailMessage& m = Add("u1", Message("Pat Doe <pat.doe@example.com>", "F R E E M O N E Y", "miracle V1agra\n"));
+  Classify(m);
+  EXPECT_EQ(m.category, "-");
+  EXPECT_EQ(m.junkTag, 0);
+  EXPECT_TRUE(blocklist.asked.empty());
+}
+
+TEST_F(ClassifierTest, AJunkVerdictRejectsTheSenderAndReMarksTheOtherMessages) {
+  MailMessage& later = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
+  Classify(later);
+  EXPECT_EQ(later.category, "");
+  MailMessage& junk =
+      Add("u2", Message("Pat Doe <pat.doe@example.com>", "A miracle", "Visit http://www.spam.example/buy/now.html\n"));
+  Classify(junk);
+  EXPECT_EQ(junk.category, "Spam");
+  EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 2);
+  EXPECT_EQ(later.category, "Blacklisted");
+  EXPECT_EQ(later.junkTag, 1);
+  EXPECT_NE(IsListedChecksum(store, junk.checksum), nullptr);
+  EXPECT_TRUE(IsListedUrl(store, "http://spam.example/buy/other.html"));
+
+  // A new message with the same link from someone else is caught by it.
+  MailMessage& linked =
+      Add("u3", Message("Kim Ode <kim.ode@example.net>", "Hi", "Go to http://spam.example/buy/x.html today\n"));
+  Classify(linked);
+  EXPECT_EQ(linked.category, "URL");
+  EXPECT_EQ(linked.reason, "URL: 'http://spam.example/buy/x.html'");
+  // A link verdict teaches nothing about the sender.
+  EXPECT_EQ(store.LookupSender("kim.ode@example.net"), 0);
+}
+
+TEST_F(ClassifierTest, ListedChecksumTagsAMessage) {
+  MailMessage& first = Add("u1", Message("Ann Lee <ann.lee@example.com>", "Offer",
+                                         "Same body\nsecond line\nthird line\nfourth\nfifth\nsixth\n"));
+  Classify(first);
+  ASSERT_NE(first.checksum, 0);
+  ASSERT_NE(first.checksum, -1);
+  AddChecksum(store, first.checksum, "someone@example.net", "Offer", "");
+  EXPECT_EQ(first.classified, 0);  // looked at again
+  Classify(first);
+  EXPECT_EQ(first.category, "Tagged");
+  EXPECT_EQ(first.reason, "Tagged");
+}
+
+TEST_F(ClassifierTest, BlocklistStepComesAfterTheContentTestsAndNeverForFriends) {
+  blocklist.listed.insert("192.0.2.7");
+  MailMessage& m = Add("u1", Message("Ann Lee <ann.lee@example.com>", "Hello", "Plain.\n"));
+  // Parse, analyse, content tests: nothing fired, not yet classified.
+  classifier.ClassifyStep(&m, lock);
+  classifier.ClassifyStep(&m, lock);
+  classifier.ClassifyStep(&m, lock);
+  EXPECT_EQ(m.contentDone, 1);
+  EXPECT_EQ(m.classified, 0);
+  EXPECT_TRUE(blocklist.asked.empty());
+  EXPECT_EQ(status.statusLines().back(), "");
+  classifier.ClassifyStep(&m, lock);
+  EXPECT_EQ(blocklist.asked, std::vector<std::string>{"192.0.2.7"});
+  EXPECT_EQ(m.category, "DNSBL");
+  EXPECT_EQ(m.reason, "DNSBL");
+  EXPECT_EQ(m.classified, 1);
+  EXPECT_EQ(classifier.ClassifyStep(&m, lock), 0);
+
+  blocklist.asked.clear();
+  AddFriend(store, "bo.friend@example.com");
+  MailMessage& pal = Add("u2", Message("Bo <bo.friend@example.com>", "Hi", "Plain.\n"));
+  Classify(pal);
+  EXPECT_EQ(pal.category, "Friend");
+  EXPECT_TRUE(blocklist.asked.empty());
+}
+
+TEST_F(ClassifierTest, KeepFlagAndRestoredFlagProtect) {
+  MailMessage& kept = Add("u1", Message("x <bcdfgh@example.com>", "Hello", "Hi.\n"));
+  kept.keepFlag = 1;
+  Classify(kept);
+  EXPECT_EQ(kept.junkTag, 0);
+  EXPECT_EQ(store.LookupSender("bcdfgh@example.com"), 0);
+
+  MailMessage& restored =
+      Add("u2", Message("Bob Ray <bob.ray@example.com>", "Invoice",
+                        "--b\nContent-Disposition: attachment; filename=\"setup.exe\"\n\nTVqQ\n--b--\n",
+                        "Content-Type: multipart/mixed; boundary=\"b\"\n"));
+  restored.restoredFlag = 1;
+  Classify(restored);
+  EXPECT_NE(restored.category, "Virus");
+  SetDeleteTag(&restored, 1);
+  EXPECT_EQ(restored.deleteTag, 0);
+}
+
+TEST_F(ClassifierTest, OwnAccountIsNeverRejected) {
+  AddToReject(store, "me@example.org");
+  EXPECT_EQ(store.LookupSender("me@example.org"), 0);
+}
+
+TEST_F(ClassifierTest, FriendAndAcceptUndoJunk) {
+  MailMessage& junk = Add("u1", Message("Pat Doe <pat.doe@example.com>", "A miracle", "Hi.\n"));
+  MailMessage& other = Add("u2", Message("Pat Doe <pat.doe@example.com>", "Another", "Hi.\n"));
+  Classify(junk);
+  Classify(other);
+  ASSERT_EQ(other.category, "Blacklisted");
+  classifier.ToggleFriend(&junk, lock);
+  EXPECT_EQ(junk.friendTag, 1);
+  EXPECT_EQ(junk.junkTag, 0);
+  EXPECT_EQ(other.category, "Friend");
+  EXPECT_EQ(other.junkTag, 0);
+  EXPECT_EQ(other.deleteTag, 0);
+  EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 1);
+  EXPECT_EQ(store.FindStatus("u2"), "F");
+
+  MailMessage& spam = Add("u3", Message("Kim Ode <kim.ode@example.net>", "Cheap V1agra", "Hi.\n"));
+  Classify(spam);
+  ASSERT_EQ(spam.junkTag, 1);
+  classifier.ToggleAccept(&spam, lock);
+  EXPECT_EQ(spam.acceptTag, 1);
+  EXPECT_EQ(spam.category, "Accepted");
+  EXPECT_EQ(spam.junkTag, 0);
+  EXPECT_EQ(store.LookupSender("kim.ode@example.net"), 0);
+  classifier.ToggleAccept(&spam, lock);
+  EXPECT_EQ(spam.acceptTag, 0);
+  EXPECT_EQ(spam.category, "");
+}
+
+TEST_F(ClassifierTest, RulesAreEvaluatedOncePerMessage) {
+  MailMessage& m = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello", "Plain.\n"));
+  Classify(m);
+  AddChecksum(store, m.checksum, "x@example.net", "", "");
+  RemoveChecksum(store, m.checksum);
+  m.classified = 0;
+  Classify(m);
+  EXPECT_EQ(rules.evaluated, 1);
+}
+
+TEST_F(ClassifierTest, NothingToDoForUnfetchedOrWithdrawnRecords) {
+  MailMessage* pending = store.FindOrAddMessage("pending", "Home");
+  EXPECT_EQ(classifier.ClassifyStep(pending, lock), 0);
+  MailMessage& gone = Add("gone", Message("a <a@example.com>", "x", "y\n"));
+  gone.withdrawn = 1;
+  EXPECT_EQ(classifier.ClassifyStep(&gone, lock), 0);
+  EXPECT_EQ(classifier.ClassifyStep(nullptr, lock), 0);
+}
+
+}  // namespace
+}  // namespace sorvane::filter
