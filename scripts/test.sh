@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a RelWithDebInfo build in build/ and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/.
+# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/; the
+# engine's thread tests once more under ThreadSanitizer in build-tsan/.
 # Exits non-zero if anything fails to build or any test fails.
 set -euo pipefail
 
@@ -28,5 +29,11 @@ cmake --build build-asan -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest "${ctest_args[@]}")
+
+echo "== build-tsan (ThreadSanitizer: the engine's threads)"
+# Only the pure C++ engine: Qt's own libraries are not instrumented.
+cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target filter_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/filter/filter_tests --gtest_brief=1
 
 echo "== all tests passed"
