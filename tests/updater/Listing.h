@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace sorvane::updater::test {
+
+// "YYYY-MM-DD HH:MM:SS" in local time, as listings write dates.
+std::string ListingDate(std::time_t when);
+
+// The listing line for a file holding `bytes`, fetched from `path`.
+std::string FileLine(const std::string& name, const std::string& bytes, std::time_t date, const std::string& path);
+
+}  // namespace sorvane::updater::test
