@@ -8,14 +8,13 @@
 #include <memory>
 #include <optional>
 
-#include "common/ServerAddress.h"
+#include "app/SessionStarter.h"
 #include "mail/Pop3Session.h"
 #include "mail/WorkerState.h"
 
 namespace sorvane::app {
 
 namespace {
-constexpr long kErrorColour = 255;
 // How often the loop looks at the worker's idle flag.
 constexpr int kPollMs = 5;
 // How long a session that has sent QUIT may wait for the server's reply.
@@ -33,39 +32,10 @@ SessionOutcome RunSession(model::ListStore& store, const model::MailAccount& acc
     return outcome;
   }
 
-  auto address = common::ParseServerAddress(account.server, common::kPop3Scheme);
-  if (!address) {
-    std::string text = errors.ReportError(
-        "Unable to Connect to POP Server " + account.server + "\r\nCheck your settings and your internet connection.", 0);
-    {
-      auto lock = store.Lock();
-      store.lastErrorText = text;
-    }
-    status.ShowAccountStatus(account.name, "Error Connecting", kErrorColour);
-    outcome.error = true;
-    return outcome;
-  }
-
   mail::WorkerState worker;
-  worker.account = account;
-  worker.userName = account.user;
-  worker.idle = 0;
-
-  auto session = std::make_unique<mail::Pop3Session>(
-      std::make_unique<platform::QtTransport>(options),
-      mail::Pop3Context{store, worker, status, errors, quarantine},
-      mail::Pop3Login{account.name, account.user, account.password, address->host}, command, retrieveUid);
-
-  if (!session->Start(address->host, address->port, address->tls)) {
-    // The connect failed at once: reported as the session reports a failed connect.
-    std::string text = errors.ReportError("Acct:" + account.name + "\r\nPop Socket Error",
-                                          session->transport().LastError(), session->transport().ErrorText());
-    {
-      auto lock = store.Lock();
-      store.lastErrorText = text;
-    }
-    status.ShowAccountStatus(account.name, "Error Connecting", kErrorColour);
-    worker.idle = 1;
+  SessionServices services{store, status, errors, quarantine, options};
+  std::unique_ptr<mail::Pop3Session> session = StartSession(services, worker, account, command, retrieveUid);
+  if (!session) {
     outcome.finished = true;
     outcome.error = true;
     return outcome;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/SessionStarter.h"
+#include "mail/WorkerState.h"
+#include "model/MailAccount.h"
+
+class QObject;
+class QThread;
+
+namespace sorvane::app {
+
+// One account's mail worker: a thread with its own event loop that owns the
+// account's POP3 session and its socket. Commands ("Check Mail", "Retrieve
+// Message", "Delete Mail", "Stop", "Exit") arrive through that event loop;
+// each one ends the session before it, and every command but "Stop" and
+// "Exit" starts a new session.
+class AccountWorker {
+ public:
+  AccountWorker(const SessionServices& services, model::MailAccount account);
+  // Asks the thread to end and waits for it.
+  ~AccountWorker();
+  AccountWorker(const AccountWorker&) = delete;
+  AccountWorker& operator=(const AccountWorker&) = delete;
+
+  // Starts the thread; a worker that was never started takes no commands.
+  void Start();
+  bool started() const { return thread_ != nullptr; }
+  // Hands a command word to the worker's thread, to be taken after
+  // `delayMs`. For "Retrieve Message", `retrieveUid` names the message to
+  // fetch whole.
+  void Post(const std::string& command, const std::string& retrieveUid = {}, int delayMs = 0);
+  // Ends the thread after the command in hand; no wait.
+  void RequestExit();
+  // Waits at most `milliseconds` for the thread to end; true when it has.
+  bool Wait(int milliseconds);
+
+  const std::string& accountName() const { return account_.name; }
+  const model::MailAccount& account() const { return account_; }
+  bool exitRequested() const { return exitRequested_; }
+  // No session runs (a new worker counts as busy until its first session ended).
+  bool idle() const { return state_.idle == 1; }
+  int currentIndex() const { return state_.currentIndex; }
+  int serverCount() const { return state_.serverCount; }
+  // Marks the worker busy ahead of a command, so a caller that waits for it
+  // to be idle again does not see the old state.
+  void MarkBusy() { state_.idle = 0; }
+
+ private:
+  // Runs on the worker's thread.
+  void Take(const std::string& command, const std::string& retrieveUid);
+  void EndSession(bool interrupted);
+
+  SessionServices services_;
+  model::MailAccount account_;
+  mail::WorkerState state_;
+  std::atomic<bool> exitRequested_{false};
+  bool firstCommand_ = true;
+  std::unique_ptr<mail::Pop3Session> session_;  // touched on the worker's thread only
+  QThread* thread_ = nullptr;
+  QObject* context_ = nullptr;  // lives on the worker's thread; commands are queued to it
+};
+
+}  // namespace sorvane::app

@@ -1,0 +1,67 @@
+#include "app/SessionStarter.h"
+
+#include "common/ServerAddress.h"
+#include "common/SocketError.h"
+#include "common/TextUtil.h"
+#include "mail/Webmail.h"
+
+namespace sorvane::app {
+namespace {
+
+constexpr long kErrorColour = 255;
+
+void Failed(const SessionServices& services, mail::WorkerState& worker, const model::MailAccount& account,
+            const std::string& text) {
+  {
+    auto lock = services.store.Lock();
+    services.store.lastErrorText = text;
+  }
+  services.status.ShowAccountStatus(account.name, "Error Connecting", kErrorColour);
+  worker.currentIndex = 0;
+  worker.idle = 1;
+}
+
+}  // namespace
+
+bool IsWebmailAccount(const model::MailAccount& account) {
+  return common::ToUpper(account.user).find(common::ToUpper(mail::kWebmailDomain)) != std::string::npos;
+}
+
+std::unique_ptr<mail::Pop3Session> StartSession(const SessionServices& services, mail::WorkerState& worker,
+                                                const model::MailAccount& account, const std::string& command,
+                                                const std::string& retrieveUid) {
+  std::optional<common::ServerAddress> address;
+  if (IsWebmailAccount(account)) {
+    address = common::ServerAddress{mail::kWebmailProxyHost, services.webmailProxyPort, common::TlsMode::Plain};
+  } else {
+    address = common::ParseServerAddress(account.server, common::kPop3Scheme);
+  }
+  if (!address) {
+    Failed(services, worker, account,
+           services.errors.ReportError("Unable to Connect to POP Server " + account.server +
+                                           "\r\nCheck your settings and your internet connection.",
+                                       0));
+    return nullptr;
+  }
+  worker.account = account;
+  worker.userName = account.user;
+  auto session = std::make_unique<mail::Pop3Session>(
+      std::make_unique<platform::QtTransport>(services.transport),
+      mail::Pop3Context{services.store, worker, services.status, services.errors, services.quarantine},
+      mail::Pop3Login{account.name, account.user, account.password, address->host}, command, retrieveUid);
+  worker.idle = 0;
+  if (!session->Start(address->host, address->port, address->tls)) {
+    const int error = session->transport().LastError();
+    std::string text =
+        error == common::socket_error::kInvalidArgument
+            ? services.errors.ReportError("Unable to Connect to POP Server " + address->host +
+                                              "\r\nCheck your settings and your internet connection.",
+                                          0)
+            : services.errors.ReportError("Connecting to POP Server", error, session->transport().ErrorText());
+    Failed(services, worker, account, text);
+    return nullptr;
+  }
+  return session;
+}
+
+}  // namespace sorvane::app
