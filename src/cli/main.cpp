@@ -9,6 +9,7 @@
 
 #include "app/ConsoleApplication.h"
 #include "app/Demo.h"
+#include "app/ParseCommand.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ const char* const kUsage =
     "Commands:\n"
     "  demo              serve a sample mailbox from a POP3 server on a loopback port,\n"
     "                    check it and list its messages (uid, size, From and Subject lines)\n"
+    "  parse FILE        read one message file (LF or CR LF line ends) as \"TOP n 500\" would\n"
+    "                    fetch it, parse it and print its fields, links and MIME parts\n"
     "\n"
     "Options of demo:\n"
     "  --mailbox DIR     the folder of *.eml files to serve (default: data/demo)\n"
@@ -109,6 +112,15 @@ int RunDemo(const std::vector<std::string>& args) {
   return result.ok ? kExitOk : Fail(result.error);
 }
 
+int RunParse(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return kExitOk;
+  }
+  if (args.size() != 1) return Usage("parse needs exactly one message file");
+  return app::RunParseCommand(args[0], std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,5 +138,6 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (command == "demo") return RunDemo(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (command == "parse") return RunParse(std::vector<std::string>(args.begin() + 1, args.end()));
   return Usage("unknown command: " + command);
 }
