@@ -19,6 +19,9 @@ struct ServerScheme {
 };
 
 inline constexpr ServerScheme kPop3Scheme{"pop3s", "pop3+starttls", 110, 995};
+// SMTP: "smtp+starttls://" defaults to the submission port 587, which the
+// mail module supplies (ParseSmtpServer).
+inline constexpr ServerScheme kSmtpScheme{"smtps", "smtp+starttls", 25, 465};
 
 struct ServerAddress {
   std::string host;

@@ -1,0 +1,124 @@
+#include "mail/QuarantineWriter.h"
+
+#include <cerrno>
+
+#include "mail/QuarantineDate.h"
+#include "mail/QuarantineName.h"
+
+namespace sorvane::mail {
+
+namespace {
+constexpr const char* kVirus = "Virus";
+// A folder holding this many copies of one id is not probed further.
+constexpr int kMaxNameProbes = 1000;
+}  // namespace
+
+QuarantineWriter::QuarantineWriter(model::ListStore& store, QuarantineSettings settings,
+                                   common::ErrorReporter& errors)
+    : store_(store), settings_(std::move(settings)), errors_(errors), index_(settings_.path) {}
+
+QuarantineWriter::~QuarantineWriter() {
+  for (auto& [thread, copy] : copies_) Drop(copy);
+}
+
+bool QuarantineWriter::Wants(const model::MailMessage& message) const {
+  return settings_.enabled && !message.quarantined && !(message.category == kVirus && settings_.skipVirus);
+}
+
+bool QuarantineWriter::Begin(const model::MailMessage& message) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Copy& copy = copies_[std::this_thread::get_id()];
+  Drop(copy);
+
+  // "x": the file is created, never an existing one truncated; a name that
+  // is taken (also by another account's copy made at the same moment) gets
+  // "1" appended.
+  copy.path = JoinPath(settings_.path, QuarantineFileName(message.uid));
+  for (int probe = 0; probe < kMaxNameProbes; ++probe) {
+    copy.file = std::fopen(copy.path.c_str(), "wbx");
+    if (copy.file != nullptr || errno != EEXIST) break;
+    copy.path += "1";
+  }
+  if (copy.file == nullptr) {
+    const int error = errno;
+    errors_.ReportError("Unable to Quarantine Message:" + copy.path, error);
+    copies_.erase(std::this_thread::get_id());
+    return false;
+  }
+  std::FILE* index = std::fopen(index_.IndexPath().c_str(), "ab");
+  if (index == nullptr) {
+    const int error = errno;
+    errors_.ReportError("Unable to open Quarantine Message List", error);
+    Drop(copy);
+    copies_.erase(std::this_thread::get_id());
+    return false;
+  }
+  std::fclose(index);
+  return true;
+}
+
+void QuarantineWriter::Write(std::string_view bytes) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = copies_.find(std::this_thread::get_id());
+  if (found == copies_.end() || found->second.file == nullptr || found->second.writeError != 0) return;
+  Copy& copy = found->second;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), copy.file) != bytes.size()) copy.writeError = errno ? errno : EIO;
+}
+
+bool QuarantineWriter::Finish(const model::MailMessage& message) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = copies_.find(std::this_thread::get_id());
+  if (found == copies_.end() || found->second.file == nullptr) return false;
+  Copy& copy = found->second;
+  int error = copy.writeError;
+  if (std::fflush(copy.file) != 0 && error == 0) error = errno;
+  if (std::fclose(copy.file) != 0 && error == 0) error = errno;
+  copy.file = nullptr;
+  if (error != 0) {
+    errors_.ReportError("Unable to Quarantine Message:" + copy.path, error);
+    Drop(copy);
+    copies_.erase(found);
+    return false;
+  }
+
+  IndexFields fields;
+  fields.date = IndexDate(Today());
+  fields.path = copy.path;
+  fields.category = message.category;
+  fields.dateDisplay = message.dateDisplay;
+  fields.accountAddress = AccountAddress(message.account);
+  fields.fromField = message.fromField;
+  fields.subject = message.subject;
+  if (!index_.AppendLine(FormatIndexLine(fields))) {
+    errors_.ReportError("Unable to open Quarantine Message List", errno);
+    Drop(copy);
+    copies_.erase(found);
+    return false;
+  }
+  copies_.erase(found);
+  return true;
+}
+
+void QuarantineWriter::Abandon() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = copies_.find(std::this_thread::get_id());
+  if (found == copies_.end()) return;
+  Drop(found->second);
+  copies_.erase(found);
+}
+
+void QuarantineWriter::Drop(Copy& copy) {
+  if (copy.file != nullptr) std::fclose(copy.file);
+  copy.file = nullptr;
+  if (!copy.path.empty()) std::remove(copy.path.c_str());
+  copy.path.clear();
+  copy.writeError = 0;
+}
+
+std::string QuarantineWriter::AccountAddress(const std::string& accountName) const {
+  for (const model::MailAccount& account : store_.accounts)
+    if (account.name == accountName) return account.address;
+  return {};
+}
+
+}  // namespace sorvane::mail

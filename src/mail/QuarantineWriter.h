@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/ErrorReporter.h"
+#include "mail/QuarantineSettings.h"
+#include "mail/QuarantineStep.h"
+#include "mail/QuarantineStore.h"
+#include "model/ListStore.h"
+
+namespace sorvane::mail {
+
+// The quarantine step of the POP3 delete sequence: one file per message in
+// the quarantine folder, named after its unique id, and its index line in
+// Quarantine.lst. The line is appended once the copy is complete, so the
+// index never lists a partial copy; a copy that cannot be completed is
+// removed again.
+//
+// One writer serves every account: each worker thread has its own copy in
+// progress. Calls come with the store lock held (the account list is read).
+class QuarantineWriter : public QuarantineStep {
+ public:
+  QuarantineWriter(model::ListStore& store, QuarantineSettings settings, common::ErrorReporter& errors);
+  ~QuarantineWriter() override;
+
+  // Quarantining is on, the record has no copy yet, and it is not a "Virus"
+  // while those are skipped.
+  bool Wants(const model::MailMessage& message) const override;
+  // Creates the copy's file (a new name, never an existing file) and checks
+  // that the index can be opened; on failure reports "Unable to Quarantine
+  // Message:" + path or "Unable to open Quarantine Message List".
+  bool Begin(const model::MailMessage& message) override;
+  void Write(std::string_view bytes) override;
+  // Closes the copy and appends its index line, reporting a failure as Begin does.
+  bool Finish(const model::MailMessage& message) override;
+  void Abandon() override;
+
+  const QuarantineSettings& settings() const { return settings_; }
+
+ private:
+  struct Copy {
+    std::FILE* file = nullptr;
+    std::string path;
+    int writeError = 0;
+  };
+  // Closes and deletes this thread's copy, if any.
+  void Drop(Copy& copy);
+  std::string AccountAddress(const std::string& accountName) const;
+
+  model::ListStore& store_;
+  QuarantineSettings settings_;
+  common::ErrorReporter& errors_;
+  QuarantineStore index_;
+  std::mutex mutex_;
+  std::map<std::thread::id, Copy> copies_;
+};
+
+}  // namespace sorvane::mail
