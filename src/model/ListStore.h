@@ -11,6 +11,7 @@
 
 #include "model/AddressList.h"
 #include "model/ChecksumEntry.h"
+#include "model/CustomRule.h"
 #include "model/DateTime.h"
 #include "model/IpStat.h"
 #include "model/KeyedList.h"
@@ -85,6 +86,8 @@ class ListStore {
   // its position is gone.
   unsigned chainGeneration() const { return chainGeneration_; }
 
+  // The custom rules, newest first ("rules.dat" order reversed, as loaded).
+  RuleList rules;
   // Accounts, newest first (configuration order reversed, as loaded).
   std::vector<MailAccount> accounts;
   // Another thread runs a DNSBL step.
