@@ -1,0 +1,71 @@
+#include "app/QuarantineCommands.h"
+
+#include <ostream>
+
+#include "app/QtSmtpSender.h"
+#include "mail/QuarantineStore.h"
+#include "mail/RestoreMessages.h"
+
+namespace sorvane::app {
+
+namespace {
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+
+const char* OutcomeText(mail::RestoreOutcome outcome) {
+  switch (outcome) {
+    case mail::RestoreOutcome::Restored:
+      return "restored";
+    case mail::RestoreOutcome::Failed:
+      return "failed";
+    case mail::RestoreOutcome::NotSent:
+      return "not sent";
+  }
+  return "failed";
+}
+}  // namespace
+
+int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& out) {
+  mail::QuarantineStore store(quarantine.path);
+  std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    out << entry->quarantined << '\t' << entry->path << '\t' << entry->category << '\t' << entry->date << '\t'
+        << entry->account << '\t' << entry->fromName << '\t' << entry->address << '\t' << entry->subject << '\n';
+  }
+  return kExitOk;
+}
+
+int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSettings& quarantine,
+                 const mail::SmtpSettings& smtp, model::StatusSink& status, common::ErrorReporter& errors,
+                 std::ostream& out, const platform::TransportOptions& options) {
+  mail::QuarantineStore store(quarantine.path);
+  const std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
+  std::vector<mail::QuarantineEntry> selected;
+  std::vector<std::string> selectedPaths;
+  int result = kExitOk;
+  for (const std::string& path : paths) {
+    const mail::QuarantineEntry* found = nullptr;
+    for (const mail::QuarantineEntry& entry : entries)
+      if (entry.path == path) found = &entry;
+    if (found == nullptr) {
+      out << path << "\tnot in the quarantine index\n";
+      result = kExitFailed;
+      continue;
+    }
+    selected.push_back(*found);
+    selectedPaths.push_back(path);
+  }
+  if (selected.empty()) return result;
+
+  QtSmtpSender sender(smtp, status, errors, &store, options);
+  mail::CommandWindow window;
+  std::vector<mail::RestoreOutcome> outcomes = mail::RestoreSelected(selected, smtp.server, sender, errors, window);
+  for (size_t i = 0; i < selected.size(); ++i) {
+    const mail::RestoreOutcome outcome = i < outcomes.size() ? outcomes[i] : mail::RestoreOutcome::NotSent;
+    out << selectedPaths[i] << '\t' << OutcomeText(outcome) << '\n';
+    if (outcome != mail::RestoreOutcome::Restored) result = kExitFailed;
+  }
+  return result;
+}
+
+}  // namespace sorvane::app

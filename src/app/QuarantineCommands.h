@@ -1,0 +1,29 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "common/ErrorReporter.h"
+#include "mail/QuarantineSettings.h"
+#include "mail/SmtpSettings.h"
+#include "model/StatusSink.h"
+#include "platform/QtTransport.h"
+
+namespace sorvane::app {
+
+// `sorvane-cli quarantine`: the index as the viewer lists it, newest first,
+// one tab-separated line per entry: quarantined date, path, category, date,
+// account, from name, address, subject. Returns the exit code (0).
+int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& out);
+
+// `sorvane-cli restore PATH...`: restores the quarantined files named by
+// their paths in the index to their accounts' addresses, in the order given,
+// and prints "restored", "failed" or "not sent" with each path ("not in the
+// quarantine index" for a path the index does not list). Exit code 1 when
+// any was not restored. Needs a QCoreApplication.
+int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSettings& quarantine,
+                 const mail::SmtpSettings& smtp, model::StatusSink& status, common::ErrorReporter& errors,
+                 std::ostream& out, const platform::TransportOptions& options = {});
+
+}  // namespace sorvane::app

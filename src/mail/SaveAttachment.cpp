@@ -1,0 +1,136 @@
+#include "mail/SaveAttachment.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "filter/Heuristics.h"
+#include "parse/BodyAnalyzer.h"
+
+namespace sorvane::mail {
+
+namespace {
+
+constexpr int kRetrieveAttempts = 2;
+// Message box type: OK with the exclamation icon.
+constexpr int kOkExclamation = 0x30;
+
+bool Incomplete(const model::MailMessage& message) { return message.bytesReceived < message.size; }
+
+std::string WithoutQuotes(std::string name) {
+  if (!name.empty() && name.front() == '"') name.erase(0, 1);
+  if (!name.empty() && name.back() == '"') name.pop_back();
+  return name;
+}
+
+bool Dangerous(const std::string& name) { return filter::AttachmentRisk(name) == 1; }
+
+// Retrieves the message whole and analyses it again; false when it is gone.
+bool CompleteMessage(const MessageKey& key, AttachmentServices& services) {
+  for (int attempt = 0; attempt < kRetrieveAttempts; ++attempt) {
+    std::optional<model::MailMessage> copy;
+    {
+      auto lock = services.store.Lock();
+      model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
+      if (message == nullptr) return false;
+      if (!Incomplete(*message)) return true;
+      message->headersParsed = 0;
+      message->contentDone = 0;
+      message->classified = 0;
+      message->rulesDone = 0;
+      copy = *message;
+    }
+    const bool fetched = services.fetcher.RetrieveWhole(*copy);
+    auto lock = services.store.Lock();
+    model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
+    if (message == nullptr) return false;
+    if (!fetched || Incomplete(*message)) continue;
+    parse::SplitParts(*message);
+    size_t blank = message->rawText.find("\r\n\r\n");
+    size_t skip = 4;
+    if (blank == std::string::npos) {
+      blank = message->rawText.find("\n\n");
+      skip = 2;
+    }
+    message->bodyText = blank == std::string::npos ? std::string() : message->rawText.substr(blank + skip);
+    while (services.classifier.ClassifyStep(message, lock) != 0) {
+      message = services.store.FindMessage(key.uid, key.messageId);
+      if (message == nullptr) return false;
+    }
+  }
+  auto lock = services.store.Lock();
+  model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
+  return message != nullptr && !Incomplete(*message);
+}
+
+}  // namespace
+
+std::string ProposedAttachmentName(const std::string& name) {
+  std::string base = name;
+  size_t slash = base.find_last_of("/\\");
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  std::string clean;
+  for (char c : base) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) clean += c;
+  }
+  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+  size_t start = clean.find_first_not_of(' ');
+  clean = start == std::string::npos ? std::string() : clean.substr(start);
+  if (clean.find_first_not_of('.') == std::string::npos) return "attachment";
+  return clean;
+}
+
+std::string SaveAttachment(const MessageKey& key, const std::string& partName, AttachmentServices services) {
+  bool incomplete = false;
+  {
+    auto lock = services.store.Lock();
+    model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
+    if (message == nullptr) return {};
+    incomplete = Incomplete(*message);
+  }
+  if (incomplete && !CompleteMessage(key, services)) {
+    services.errors.ShowAppMessage("Unable to retrieve complete message.  Attachment was not saved.", "Warning", 0);
+    return {};
+  }
+
+  std::optional<model::MimePart> part;
+  {
+    auto lock = services.store.Lock();
+    model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
+    if (message == nullptr) return {};
+    for (const model::MimePart& candidate : message->parts) {
+      if (candidate.name == partName) {
+        part = candidate;
+        break;
+      }
+    }
+  }
+  if (!part) return {};
+
+  const std::string name = WithoutQuotes(part->name);
+  const std::string proposed = ProposedAttachmentName(name);
+  if (Dangerous(name) || Dangerous(proposed)) {
+    services.errors.ShowAppMessage("Possible Virus. Attachment was not saved.", "Warning", kOkExclamation);
+    return {};
+  }
+  std::optional<std::string> path = services.dialog.AskSavePath(kAttachFolder, proposed);
+  if (!path || path->empty()) return {};
+
+  const bool decoded = part->encoding == "BASE64" || part->encoding == "QUOTED-PRINTABLE";
+  const std::string& bytes = decoded ? part->decoded : part->text;
+  std::FILE* file = std::fopen(path->c_str(), "wb");
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+  }
+  if (!ok) {
+    services.errors.ShowAppMessage("Could not save file '" + *path + "'", "Error", 0);
+    return {};
+  }
+  services.window.OpenFile(*path);
+  return *path;
+}
+
+}  // namespace sorvane::mail
