@@ -54,7 +54,7 @@ void Pop3Session::HandleUidlReply() {
   int number = static_cast<int>(common::ParseLong(numberText));
   const std::string uid = token(2);
 
-  MailMessage* record = ctx_.store.FindMessage(uid, "");
+  MailMessage* record = ctx_.store.FindAccountMessage(uid, login_.accountName);
   if (command_ != pop3_command::kRetrieveMessage) currentUid_ = uid;
   std::string provisionalId;
   if (record != nullptr && number > record->serverNumber) {
@@ -224,7 +224,7 @@ void Pop3Session::HandleUidlCheckReply() {
 
 void Pop3Session::FetchWholeMessage() {
   if (currentMessage_ == nullptr || currentMessage_->uid != retrieveUid_)
-    currentMessage_ = retrieveUid_.empty() ? nullptr : ctx_.store.FindMessage(retrieveUid_, "");
+    currentMessage_ = retrieveUid_.empty() ? nullptr : ctx_.store.FindAccountMessage(retrieveUid_, login_.accountName);
   if (currentMessage_ == nullptr) {
     Finish();
     return;

@@ -301,7 +301,7 @@ void Pop3Session::HandleListLine() {
     if (command_ == pop3_command::kCheckMail) {
       ctx_.store.serversTotal = std::max(0, ctx_.store.serversTotal) + lastListed_;
     } else if (command_ == pop3_command::kRetrieveMessage && currentMessage_ == nullptr) {
-      currentMessage_ = ctx_.store.FindMessage(retrieveUid_, "");
+      currentMessage_ = ctx_.store.FindAccountMessage(retrieveUid_, login_.accountName);
     }
     if (command_ == pop3_command::kRetrieveMessage && currentMessage_ != nullptr &&
         currentMessage_->serverNumber < lastListed_) {

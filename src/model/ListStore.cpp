@@ -21,8 +21,14 @@ MailMessage* ListStore::FindMessage(const std::string& uid, const std::string& m
   return nullptr;
 }
 
+MailMessage* ListStore::FindAccountMessage(const std::string& uid, const std::string& account) {
+  for (MailMessage& message : messages_)
+    if (!message.withdrawn && message.uid == uid && message.account == account) return &message;
+  return nullptr;
+}
+
 MailMessage* ListStore::FindOrAddMessage(const std::string& uid, const std::string& account) {
-  if (MailMessage* found = FindMessage(uid, "")) return found;
+  if (MailMessage* found = FindAccountMessage(uid, account)) return found;
   MailMessage& message = messages_.emplace_back();
   message.uid = uid;
   message.account = account;

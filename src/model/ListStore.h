@@ -42,9 +42,13 @@ class ListStore {
   // The first record in chain order with this uid that is not withdrawn and,
   // when messageId is not empty, carries that message id; null when none.
   MailMessage* FindMessage(const std::string& uid, const std::string& messageId);
-  // FindMessage(uid, ""), else a new record at the end of the chain with the
-  // next sequence number and its saved tags applied. Never null: a record
-  // that cannot be made ends the program (allocation failure).
+  // The first record of one account with this uid that is not withdrawn.
+  // Unique ids are unique within a mailbox only: two servers may well give
+  // the same id to different messages.
+  MailMessage* FindAccountMessage(const std::string& uid, const std::string& account);
+  // FindAccountMessage(uid, account), else a new record at the end of the
+  // chain with the next sequence number and its saved tags applied. Never
+  // null: a record that cannot be made ends the program (allocation failure).
   MailMessage* FindOrAddMessage(const std::string& uid, const std::string& account);
   // Deletes every record and zeroes the servers' total and record counter.
   void ClearMessages();

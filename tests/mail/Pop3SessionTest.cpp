@@ -162,6 +162,21 @@ TEST_F(Pop3SessionTest, FetchesNewMessagesWithTopAndKnownOnesOnlyByNumber) {
   EXPECT_EQ(store.messages().size(), 2u);
 }
 
+TEST_F(Pop3SessionTest, AnotherAccountsRecordWithTheSameIdIsNotThisMessage) {
+  Message m = MakeMessage("mine");
+  AddKnown("shared-id", 1, m.size(), "Work");
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 shared-id\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+  auto lock = store.Lock();
+  ASSERT_NE(store.FindAccountMessage("shared-id", "Home"), nullptr);
+  EXPECT_EQ(store.FindAccountMessage("shared-id", "Home")->hasHeaders, 1);
+  EXPECT_NE(store.FindAccountMessage("shared-id", "Work"), store.FindAccountMessage("shared-id", "Home"));
+}
+
 TEST_F(Pop3SessionTest, RefusedTopSwitchesToRetrForTheRestOfTheSession) {
   Message a = MakeMessage("a");
   Message b = MakeMessage("b");

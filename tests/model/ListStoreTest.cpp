@@ -10,13 +10,19 @@ TEST(ListStore, FindOrAddAppendsNumberedRecordsOnce) {
   auto lock = store.Lock();
   MailMessage* first = store.FindOrAddMessage("u1", "Home");
   MailMessage* second = store.FindOrAddMessage("u2", "Work");
-  EXPECT_EQ(store.FindOrAddMessage("u1", "Work"), first);  // any account
+  EXPECT_EQ(store.FindOrAddMessage("u1", "Home"), first);
   EXPECT_EQ(first->number, 0);
   EXPECT_EQ(second->number, 1);
+  // Another server may give the same id to another message.
+  MailMessage* namesake = store.FindOrAddMessage("u1", "Work");
+  EXPECT_NE(namesake, first);
+  EXPECT_EQ(store.FindAccountMessage("u1", "Work"), namesake);
+  EXPECT_EQ(store.FindMessage("u1", ""), first);  // the first in chain order, any account
+  EXPECT_EQ(store.FindAccountMessage("u1", "Nowhere"), nullptr);
   EXPECT_EQ(second->account, "Work");
   EXPECT_EQ(second->owner, &store);
-  EXPECT_EQ(store.recordCounter, 2);
-  EXPECT_EQ(&store.messages().back(), second);
+  EXPECT_EQ(store.recordCounter, 3);
+  EXPECT_EQ(&store.messages().back(), namesake);
 }
 
 TEST(ListStore, FindSkipsWithdrawnAndMatchesMessageIdWhenGiven) {
