@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libc-ares-dev libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  dovecot-core dovecot-pop3d python3-aiosmtpd
+  dovecot-core dovecot-pop3d python3-aiosmtpd rbldnsd
   openssl ca-certificates
 )
 

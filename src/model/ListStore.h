@@ -13,6 +13,7 @@
 #include "model/ChecksumEntry.h"
 #include "model/CustomRule.h"
 #include "model/DateTime.h"
+#include "model/DnsblServer.h"
 #include "model/IpStat.h"
 #include "model/KeyedList.h"
 #include "model/MailAccount.h"
@@ -92,6 +93,8 @@ class ListStore {
 
   // The custom rules, newest first ("rules.dat" order reversed, as loaded).
   RuleList rules;
+  // The DNS blocklist zones, newest first (configuration order reversed).
+  std::vector<DnsblServer> dnsblServers;
   // Accounts, newest first (configuration order reversed, as loaded).
   std::vector<MailAccount> accounts;
   // Another thread runs a DNSBL step.
