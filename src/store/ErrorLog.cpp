@@ -1,0 +1,92 @@
+#include "store/ErrorLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/ShortDate.h"
+#include "common/TextUtil.h"
+
+namespace sorvane::store {
+
+std::string FormatErrorLogEntry(std::time_t when, const std::string& text) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  const std::string date = common::FormatLocaleShortDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const std::string stamp = common::Format("%s %02d:%02d", date.c_str(), local.tm_hour, local.tm_min);
+  return common::Format("%s Error: %s\r\n", stamp.c_str(), text.c_str());
+}
+
+bool AppendErrorLog(const std::string& path, std::time_t when, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string entry = FormatErrorLogEntry(when, text);
+  // One write: with O_APPEND, entries of two processes never interleave.
+  size_t done = 0;
+  bool ok = true;
+  while (done < entry.size()) {
+    const ssize_t wrote = ::write(fd, entry.data() + done, entry.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool ClearErrorLog(common::ErrorReporter& ui, const std::string& path) {
+  if (ui.ShowAppMessage("Clear Error Log?", "Warning", kTypeYesNo | kIconExclamation) != kAnswerYes) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  ui.ShowAppMessage("Error Log Cleared.", "Message", kTypeOk);
+  return true;
+}
+
+AppErrorReporter::AppErrorReporter(MessageBoxView& view, std::string logPath)
+    : view_(view), logPath_(std::move(logPath)), clock_([] { return std::time(nullptr); }) {}
+
+std::string AppErrorReporter::ReportError(const std::string& message, int code, const std::string& detail) {
+  std::string text = common::FormatErrorText(message, code, detail);
+  ShowAppMessage(text, kErrorCaption, kTypeOk);
+  return text;
+}
+
+int AppErrorReporter::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
+  if (caption != kErrorCaption) return view_.Show(text, caption, type, 0);
+  {
+    std::lock_guard lock(mutex_);
+    if (!logPath_.empty()) AppendErrorLog(logPath_, clock_(), text);
+    if (pendingErrors_.size() > kPendingErrorsLimit) pendingErrors_.clear();
+    if (!pendingErrors_.empty()) {
+      pendingErrors_ += "\r\n" + text;
+      return kAnswerOk;
+    }
+    pendingErrors_ = text;
+  }
+  const int result = view_.Show(text, caption, type, kErrorBoxTicks);
+  std::lock_guard lock(mutex_);
+  pendingErrors_.clear();
+  return result;
+}
+
+std::string AppErrorReporter::PendingErrors() const {
+  std::lock_guard lock(mutex_);
+  return pendingErrors_;
+}
+
+void AppErrorReporter::SetLogPath(std::string path) {
+  std::lock_guard lock(mutex_);
+  logPath_ = std::move(path);
+}
+
+void AppErrorReporter::SetClock(std::function<std::time_t()> clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+}  // namespace sorvane::store

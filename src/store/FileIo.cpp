@@ -1,0 +1,117 @@
+#include "store/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace sorvane::store {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; 0 or the error number.
+  int Close() {
+    int result = ::close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int WriteAll(int fd, const std::string& content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string& content) {
+  content.clear();
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return errno;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      content.clear();
+      return error;
+    }
+    if (got == 0) return 0;
+    content.append(chunk.data(), static_cast<size_t>(got));
+  }
+}
+
+int WriteFileAtomically(const std::string& givenPath, const std::string& content, const BeforeReplace& beforeReplace) {
+  // A symbolic link stays: the file it points to is replaced.
+  std::string path = givenPath;
+  struct stat link {};
+  if (::lstat(givenPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* target = ::realpath(givenPath.c_str(), nullptr);
+    if (target == nullptr) return errno;
+    path = target;
+    std::free(target);
+  }
+  // The new file keeps the old one's permissions; a new one is private
+  // (sorvane.cfg holds passwords).
+  mode_t mode = S_IRUSR | S_IWUSR;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (::access(path.c_str(), W_OK) != 0) return errno;
+    mode = old.st_mode & 07777;
+  }
+
+  std::string temporary = path + ".tmp-XXXXXX";
+  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) return errno;
+  int error = WriteAll(file.get(), content);
+  if (error == 0 && ::fchmod(file.get(), mode) != 0) error = errno;
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  if (int closed = file.Close(); error == 0) error = closed;
+  if (error == 0 && beforeReplace && !beforeReplace(givenPath)) error = ECANCELED;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // Make the rename itself durable.
+  Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
+  return 0;
+}
+
+}  // namespace sorvane::store

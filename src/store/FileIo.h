@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace sorvane::store {
+
+// Reads a whole file. Returns 0, or the error number (ENOENT when it does
+// not exist) with `content` empty.
+int ReadWholeFile(const std::string& path, std::string& content);
+
+// Called when a file's new content is complete and flushed in its temporary
+// file, just before it replaces the old one. Returning false abandons the
+// replacement (the old file stays); tests stop a save there.
+using BeforeReplace = std::function<bool(const std::string& path)>;
+
+// Replaces a file whole: the bytes go to a temporary file in the same
+// folder, which is flushed to disk and renamed over `path`, so a crash or a
+// full disk leaves the old file or the new one, never a part. An existing
+// file that we may not write to is left alone (as opening it for writing
+// would fail); a symbolic link stays and its target is replaced. Returns 0,
+// or the error number; the old file is then as it was.
+int WriteFileAtomically(const std::string& path, const std::string& content, const BeforeReplace& beforeReplace = {});
+
+}  // namespace sorvane::store

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/ErrorReporter.h"
+#include "filter/DictionarySet.h"
+#include "model/ListStore.h"
+#include "store/AddressFile.h"
+#include "store/AppConfig.h"
+#include "store/ConfigFile.h"
+#include "store/FileIo.h"
+
+namespace sorvane::store {
+
+// What LoadAll and SaveAll work on; the application owns all of it. The
+// files are the bare names of the current folder (the data folder).
+struct Persistence {
+  Persistence(model::ListStore& store, AppConfig& config, filter::DictionarySet& dictionaries,
+              common::ErrorReporter& errors)
+      : store(store), config(config), dictionaries(dictionaries), errors(errors) {}
+
+  model::ListStore& store;
+  AppConfig& config;
+  filter::DictionarySet& dictionaries;
+  common::ErrorReporter& errors;
+  // Finds the command of the desktop's mail program; may be empty.
+  std::function<std::optional<std::string>()> findMailClient;
+  // The folder of "dictionary.dat" and its word files; empty: the current one.
+  std::string dictionaryFolder;
+  // Keeps a user interface alive during long reads; may be empty.
+  Pump pump;
+  // Runs before each file replaces its old version; for tests.
+  BeforeReplace beforeReplace;
+};
+
+// Loads everything at start-up, from an empty state: the dictionaries, the
+// desktop's mail program and the settings file, sorvane.cfg (the settings,
+// DNSBL zones, inactive dictionaries and accounts), then the list files. The
+// store's `isLoading` is set meanwhile. A missing sorvane.cfg is reported
+// ("Error: Configuration File Not Found. ...") and the defaults stay. Returns
+// 1 when it ran to the end, 0 after an allocation failure ("Allocation
+// Error", no list file read). Takes the store lock.
+int LoadAll(Persistence& persistence);
+
+// Saves everything: the settings file, sorvane.cfg, then the list files,
+// each replaced whole. Every failure is reported and the next file tried. A
+// file that existed but could not be read at LoadAll (the config's
+// `unreadableFiles`) is not replaced: it is reported as not saved. Takes the
+// store lock.
+void SaveAll(Persistence& persistence);
+
+// The sections of sorvane.cfg as the application holds them now.
+ConfigFileLists CurrentConfigLists(const model::ListStore& store, const filter::DictionarySet& dictionaries);
+
+}  // namespace sorvane::store
