@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/UserInterface.h"
 #include "common/ErrorReporter.h"
 #include "model/StatusSink.h"
 
@@ -17,7 +18,7 @@ namespace sorvane::app {
 // account's text changed. Errors are always written; everything else only
 // when verbose. Message boxes are answered at once: No for the Yes/No types,
 // OK otherwise.
-class ConsoleUi : public model::StatusSink, public common::ErrorReporter {
+class ConsoleUi : public UserInterface {
  public:
   explicit ConsoleUi(bool verbose);
   ConsoleUi(bool verbose, std::ostream& out);

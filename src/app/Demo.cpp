@@ -1,45 +1,57 @@
 #include "app/Demo.h"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
-#include <string_view>
+#include <sstream>
 
 #include "app/ConsoleUi.h"
 #include "app/DemoServer.h"
-#include "app/SessionRunner.h"
-#include "common/TextUtil.h"
-#include "mail/Pop3Session.h"
-#include "model/ListStore.h"
+#include "app/Engine.h"
+#include "app/RecordTable.h"
+#include "store/ConfigFile.h"
+#include "store/FileIo.h"
 
 namespace sorvane::app {
 namespace {
 
-constexpr std::chrono::seconds kDemoDeadline{60};
+namespace fs = std::filesystem;
+constexpr std::chrono::seconds kDemoDeadline{120};
+constexpr const char* kUser = "demo";
+constexpr const char* kPassword = "demo";
 
-// The first header line that starts with `name` (any case), without its line end.
-std::string HeaderLine(const std::string& headers, std::string_view name) {
-  size_t start = 0;
-  while (start < headers.size()) {
-    size_t end = headers.find('\n', start);
-    if (end == std::string::npos) end = headers.size();
-    std::string_view line(headers.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (common::StartsWithNoCase(line, name)) return std::string(line);
-    start = end + 1;
+// A data folder of its own for one run, the current folder meanwhile.
+class TemporaryDataFolder {
+ public:
+  TemporaryDataFolder() {
+    std::error_code error;
+    previous_ = fs::current_path(error);
+    std::string pattern = (fs::temp_directory_path(error) / "sorvane-demo-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    fs::current_path(path_, error);
+    if (error) path_.clear();
   }
-  return {};
-}
+  ~TemporaryDataFolder() {
+    std::error_code error;
+    if (!previous_.empty()) fs::current_path(previous_, error);
+    if (!path_.empty()) fs::remove_all(path_, error);
+  }
+  bool ok() const { return !path_.empty(); }
+
+ private:
+  fs::path previous_;
+  fs::path path_;
+};
 
 }  // namespace
 
-DemoResult RunDemo(const std::string& mailboxFolder, bool verbose, std::ostream& out) {
+DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictionaryFolder, bool verbose,
+                   std::ostream& out) {
   DemoResult result;
   std::vector<DemoServer::Message> mailbox;
   if (!DemoServer::LoadMailbox(mailboxFolder, mailbox, result.error)) return result;
-
-  const std::string user = "demo";
-  const std::string password = "demo";
-  DemoServer server(std::move(mailbox), user, password);
+  DemoServer server(std::move(mailbox), kUser, kPassword);
   if (!server.Start()) {
     result.error = "cannot listen on 127.0.0.1: " + server.errorText();
     return result;
@@ -49,38 +61,46 @@ DemoResult RunDemo(const std::string& mailboxFolder, bool verbose, std::ostream&
     std::cerr << "Serving " << server.mailbox().size() << " messages from " << mailboxFolder << " on " << serverText
               << "\n";
 
-  model::ListStore store;
-  model::MailAccount account;
-  account.name = "Demo";
-  account.user = user;
-  account.password = password;
-  account.server = serverText;
-  {
-    auto lock = store.Lock();
-    store.accounts.push_back(account);
+  const std::string dictionaries = fs::absolute(dictionaryFolder).string();
+  TemporaryDataFolder folder;
+  if (!folder.ok()) {
+    result.error = "cannot make a temporary data folder";
+    return result;
+  }
+  store::AppConfig config;
+  store::ConfigFileLists lists;
+  lists.accounts.push_back({"demo@example.org", "Demo", kUser, serverText, kPassword});
+  if (store::WriteFileAtomically("sorvane.cfg", store::FormatConfigFile(config, lists)) != 0) {
+    result.error = "cannot write sorvane.cfg in the temporary data folder";
+    return result;
   }
 
   ConsoleUi ui(verbose);
-  SessionOutcome outcome = RunSession(store, account, mail::pop3_command::kCheckMail, ui, ui,
-                                      platform::TransportOptions{}, kDemoDeadline);
-
+  EngineOptions options;
+  options.dictionaryFolder = dictionaries;
+  options.classifierPauses = {std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                              std::chrono::milliseconds(20)};
+  Engine engine(ui, options);
+  if (!engine.Start()) {
+    result.error = "the engine could not load its data";
+    return result;
+  }
+  engine.CheckMail();
+  const bool settled = engine.WaitUntilSettled(kDemoDeadline);
+  std::ostringstream table;
   int listed = 0;
   {
-    auto lock = store.Lock();
-    for (const model::MailMessage& record : store.messages()) {
-      if (record.withdrawn) continue;
-      out << record.uid << '\t' << record.size << '\t' << HeaderLine(record.headerText, "From:") << '\t'
-          << HeaderLine(record.headerText, "Subject:") << '\n';
-      ++listed;
-    }
+    auto lock = engine.store().Lock();
+    listed = PrintRecordTable(engine.store(), table);
   }
-  out.flush();
-  std::cerr << listed << " messages listed from the demo mailbox\n";
+  engine.Shutdown();
+  out << table.str() << std::flush;
+  std::cerr << listed << " messages from the demo mailbox checked and classified\n";
 
-  if (!outcome.finished) {
+  if (!settled) {
     result.error = "the check of the demo server " + serverText + " did not finish within " +
                    std::to_string(kDemoDeadline.count()) + " s";
-  } else if (outcome.error) {
+  } else if (ui.AccountStatusCode("Demo") == 255) {
     result.error = "the check of the demo server " + serverText + " ended in an error";
   } else {
     result.ok = true;

@@ -11,9 +11,11 @@ struct DemoResult {
 };
 
 // Serves the *.eml files of `mailboxFolder` from a POP3 responder on a free
-// loopback port, checks that mailbox with the real POP3 session and writes
-// one tab-separated line per record to `out`: uid, size, the From line and
-// the Subject line as received. Needs a ConsoleApplication.
-DemoResult RunDemo(const std::string& mailboxFolder, bool verbose, std::ostream& out);
+// loopback port and runs the whole engine on it in a temporary data folder,
+// with the dictionaries of `dictionaryFolder`: check, classification to the
+// end, save. Writes the record table (as `sorvane-cli check` does) to `out`.
+// Needs a ConsoleApplication.
+DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictionaryFolder, bool verbose,
+                   std::ostream& out);
 
 }  // namespace sorvane::app

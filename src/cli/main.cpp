@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CheckCommand.h"
 #include "app/ConsoleApplication.h"
+#include "app/DataFolder.h"
 #include "app/Demo.h"
 #include "app/ParseCommand.h"
 
@@ -22,9 +24,12 @@ constexpr int kExitUsage = 2;
 constexpr int kParentsSearched = 4;
 
 const char* const kUsage =
-    "Usage: sorvane-cli <command> [options]\n"
+    "Usage: sorvane-cli [--data-dir DIR] <command> [options]\n"
     "\n"
     "Commands:\n"
+    "  check [--delete]  check every account, classify every message (DNS step included),\n"
+    "                    with --delete then remove the tagged mail; save as at exit and print\n"
+    "                    account, uid, from, subject, category, reason, status letters\n"
     "  demo              serve a sample mailbox from a POP3 server on a loopback port,\n"
     "                    check it and list its messages (uid, size, From and Subject lines)\n"
     "  parse FILE        read one message file (LF or CR LF line ends) as \"TOP n 500\" would\n"
@@ -34,6 +39,8 @@ const char* const kUsage =
     "  --mailbox DIR     the folder of *.eml files to serve (default: data/demo)\n"
     "  --verbose         show the account's status lines as well as errors\n"
     "\n"
+    "  --data-dir DIR    the data folder (default: $SORVANE_DATA_DIR, the program's folder\n"
+    "                    when it holds sorvane.cfg, else ~/.local/share/sorvane-voravovi)\n"
     "  --help            show this text\n"
     "  --version         show the program's version\n";
 
@@ -108,8 +115,27 @@ int RunDemo(const std::vector<std::string>& args) {
     folder = *found;
   }
 
-  app::DemoResult result = app::RunDemo(folder, verbose, std::cout);
+  // The installation's dictionaries sit beside the demo mailbox.
+  std::string dictionaries = std::filesystem::path(folder).parent_path().string();
+  if (!std::filesystem::exists(std::filesystem::path(dictionaries) / "dictionary.dat")) dictionaries = SORVANE_DATA_DIR;
+  app::DemoResult result = app::RunDemo(folder, dictionaries, verbose, std::cout);
   return result.ok ? kExitOk : Fail(result.error);
+}
+
+int RunCheck(const std::string& dataDir, const std::vector<std::string>& args) {
+  app::CheckCommandOptions options;
+  for (const std::string& arg : args) {
+    if (arg == "--delete") {
+      options.deleteTagged = true;
+    } else {
+      return Usage("unknown option for check: " + arg);
+    }
+  }
+  std::string error;
+  if (app::EnterDataFolder(dataDir, error).empty()) return Fail(error);
+  // A data folder without dictionaries uses the installation's.
+  if (!fs::exists("dictionary.dat")) options.dictionaryFolder = SORVANE_DATA_DIR;
+  return app::RunCheckCommand(options, std::cout);
 }
 
 int RunParse(const std::vector<std::string>& args) {
@@ -127,6 +153,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
 
+  std::string dataDir;
+  if (!args.empty() && (args[0] == "--data-dir" || args[0].rfind("--data-dir=", 0) == 0)) {
+    if (args[0] == "--data-dir") {
+      if (args.size() < 2) return Usage("--data-dir needs a folder");
+      dataDir = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      dataDir = args[0].substr(11);
+      args.erase(args.begin());
+    }
+    if (dataDir.empty()) return Usage("--data-dir needs a folder");
+  }
   if (args.empty()) return Usage("no command given");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -139,5 +177,6 @@ int main(int argc, char** argv) {
   }
   if (command == "demo") return RunDemo(std::vector<std::string>(args.begin() + 1, args.end()));
   if (command == "parse") return RunParse(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (command == "check") return RunCheck(dataDir, std::vector<std::string>(args.begin() + 1, args.end()));
   return Usage("unknown command: " + command);
 }

@@ -1,0 +1,99 @@
+#include "app/Engine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <fstream>
+
+#include "app/ListRefresh.h"
+#include "platform/CaresResolver.h"
+#include "store/Persistence.h"
+
+namespace sorvane::app {
+
+namespace {
+constexpr int kRefreshEveryTicks = 101;
+constexpr const char* kMessagePage = "message.html";
+}  // namespace
+
+Engine::Engine(UserInterface& ui, EngineOptions options)
+    : ui_(ui),
+      options_(std::move(options)),
+      relay_(ui),
+      rules_(store_),
+      resolver_(std::make_unique<platform::CaresResolver>()),
+      dnsbl_(std::make_unique<filter::DnsblChecker>(store_, *resolver_)),
+      classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get()}),
+      classifierWorker_(store_, classifier_, options_.classifierPauses),
+      driver_(SessionServices{store_, relay_, ui_, options_.quarantine, options_.transport, options_.webmailProxyPort},
+              ui_, DriverSettings{}) {
+  store_.status = &relay_;
+}
+
+Engine::~Engine() { Shutdown(); }
+
+bool Engine::Start() {
+  store::Persistence persistence{store_, config_, dictionaries_, ui_};
+  persistence.dictionaryFolder = options_.dictionaryFolder;
+  if (store::LoadAll(persistence) == 0) return false;
+  {
+    auto lock = store_.Lock();
+    filter::LoadRules(store_);
+  }
+  driver_.settings().checkIntervalMinutes = config_.checkMail;
+  driver_.settings().autoDelete = config_.autoDelete != 0;
+  driver_.StartWorkers();
+  classifierWorker_.Start();
+  started_ = true;
+  return true;
+}
+
+void Engine::Shutdown() {
+  if (!started_) return;
+  started_ = false;
+  driver_.Stop();
+  classifierWorker_.Stop();
+  for (const auto& worker : driver_.workers()) worker->RequestExit();
+  store::Persistence persistence{store_, config_, dictionaries_, ui_};
+  persistence.dictionaryFolder = options_.dictionaryFolder;
+  store::SaveAll(persistence);
+  driver_.StopWorkers();
+  driver_.StopProxy();
+  {
+    auto lock = store_.Lock();
+    store_.ClearMessages();
+  }
+  std::ofstream(kMessagePage, std::ios::trunc);
+}
+
+void Engine::Tick() {
+  driver_.Tick();
+  if (++ticks_ < kRefreshEveryTicks) return;
+  ticks_ = 0;
+  if (relay_.changed.exchange(false)) Refresh();
+}
+
+void Engine::Refresh() {
+  relay_.changed = false;
+  RefreshEngine(store_, driver_, ui_, currentBin, config_.notifySound);
+}
+
+bool Engine::Settled() {
+  if (!driver_.AllWorkersIdle()) return false;
+  auto lock = store_.Lock();
+  for (const model::MailMessage& message : store_.messages())
+    if (!message.withdrawn && (!message.classified || !message.contentDone)) return false;
+  return true;
+}
+
+bool Engine::WaitUntilSettled(std::chrono::milliseconds deadline) {
+  QDeadlineTimer timer(deadline.count());
+  while (!Settled()) {
+    if (timer.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+}  // namespace sorvane::app

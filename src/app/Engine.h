@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/MailDriver.h"
+#include "app/UserInterface.h"
+#include "filter/ClassifierWorker.h"
+#include "filter/DictionarySet.h"
+#include "filter/Dnsbl.h"
+#include "filter/Rules.h"
+#include "model/Bins.h"
+#include "model/ListStore.h"
+#include "store/AppConfig.h"
+
+namespace sorvane::app {
+
+struct EngineOptions {
+  // Where "dictionary.dat" and its word files are; empty: the data folder.
+  std::string dictionaryFolder;
+  // The classification thread's pauses (the window keeps the defaults so the
+  // thread leaves the processor to it; the command line runs without them).
+  filter::ClassifierWorker::Pauses classifierPauses{};
+  platform::TransportOptions transport;
+  int webmailProxyPort = mail::kWebmailProxyPort;
+  // The copy saved before each deletion; null: none.
+  mail::QuarantineStep* quarantine = nullptr;
+};
+
+// The application object that the desktop program and the command line
+// share: the store, the settings, the filter's services, the classification
+// thread and the mail workers, with the start-up and exit order. Works in the
+// current folder (the data folder). Used from one thread.
+class Engine {
+ public:
+  Engine(UserInterface& ui, EngineOptions options);
+  // Shuts down if still running.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Loads everything (settings, configuration, lists, rules), starts the
+  // workers and the classification thread. False when loading failed.
+  bool Start();
+  // The exit order: Stop, the classification thread, "Exit" to the workers,
+  // save everything, end the workers and the webmail proxy, clear the
+  // records, empty "message.html".
+  void Shutdown();
+
+  void CheckMail() { driver_.CheckMail(); }
+  void RemoveDeleted() { driver_.RemoveDeleted(); }
+  void Stop() { driver_.Stop(); }
+  // The window's 100 ms timer: the driver's timer work, and on every 101st
+  // tick a refresh when records changed.
+  void Tick();
+  // Refreshes now (what the timer does when records changed).
+  void Refresh();
+
+  // Every worker idle and every record classified (its DNS step included).
+  bool Settled();
+  // Runs the event loop until Settled() or the deadline; whether it settled.
+  bool WaitUntilSettled(std::chrono::milliseconds deadline);
+
+  model::ListStore& store() { return store_; }
+  store::AppConfig& config() { return config_; }
+  MailDriver& driver() { return driver_; }
+  filter::Classifier& classifier() { return classifier_; }
+  filter::DictionarySet& dictionaries() { return dictionaries_; }
+  model::Bin currentBin = model::Bin::AllMessages;
+
+ private:
+  // Forwards what sessions and the engine show to the interface, and keeps
+  // the list-changed flag.
+  class StatusRelay : public model::StatusSink {
+   public:
+    explicit StatusRelay(UserInterface& ui) : ui_(ui) {}
+    void ShowAccountStatus(const std::string& account, const std::string& text, long code) override {
+      ui_.ShowAccountStatus(account, text, code);
+    }
+    void SetProgress(int percent) override { ui_.SetProgress(percent); }
+    void SetStatusLine(const std::string& text) override { ui_.SetStatusLine(text); }
+    void SetListChanged() override {
+      changed = true;
+      ui_.SetListChanged();
+    }
+    std::atomic<bool> changed{false};
+
+   private:
+    UserInterface& ui_;
+  };
+
+  UserInterface& ui_;
+  EngineOptions options_;
+  StatusRelay relay_;
+  model::ListStore store_;
+  store::AppConfig config_;
+  filter::DictionarySet dictionaries_;
+  filter::RuleSet rules_;
+  std::unique_ptr<filter::Resolver> resolver_;
+  std::unique_ptr<filter::DnsblChecker> dnsbl_;
+  filter::Classifier classifier_;
+  filter::ClassifierWorker classifierWorker_;
+  MailDriver driver_;
+  int ticks_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace sorvane::app

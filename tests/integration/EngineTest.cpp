@@ -1,0 +1,189 @@
+#include "app/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "integration/DovecotServer.h"
+#include "integration/EventLoop.h"
+#include "store/ConfigFile.h"
+#include "store/FileIo.h"
+#include "support/RecordingSinks.h"
+
+namespace sorvane::integration {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class QuietUi : public app::UserInterface {
+ public:
+  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override {
+    status.ShowAccountStatus(account, text, code);
+  }
+  void SetProgress(int) override {}
+  void SetStatusLine(const std::string&) override {}
+  void SetListChanged() override {}
+  std::string ReportError(const std::string& message, int code, const std::string& detail) override {
+    return errors.ReportError(message, code, detail);
+  }
+  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override {
+    return errors.ShowAppMessage(text, caption, type);
+  }
+  test::RecordingStatus status;
+  test::RecordingErrors errors;
+};
+
+std::string Mail(const std::string& from, const std::string& subject, const std::string& body) {
+  static int serial = 0;
+  const std::string number = std::to_string(++serial);
+  return "From: " + from + "\r\nTo: me@example.org\r\nSubject: " + subject + "\r\nMessage-ID: <m" + number +
+         "@example.net>\r\n\r\n" + body + "\r\nSerial " + number + "\r\n";
+}
+
+// The whole engine against two real Dovecot mailboxes, in a data folder of
+// its own, as the desktop program and `sorvane-cli check` run it.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string reason = DovecotServer::SkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+    ASSERT_TRUE(home.Start()) << home.error();
+    ASSERT_TRUE(work.Start()) << work.error();
+    previousFolder = fs::current_path();
+    folder = fs::temp_directory_path() / ("engine-test-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    WriteConfig();
+  }
+
+  void TearDown() override {
+    if (HasFailure()) std::cout << ui.status.Transcript() << ui.errors.Transcript() << std::flush;
+    if (!previousFolder.empty()) fs::current_path(previousFolder);
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  void WriteConfig() {
+    store::AppConfig config;
+    store::ConfigFileLists lists;
+    lists.accounts.push_back({"me@example.org", "Home", DovecotServer::kUser,
+                              "127.0.0.1:" + std::to_string(home.plainPort()), DovecotServer::kPassword});
+    lists.accounts.push_back({"me@example.com", "Work", DovecotServer::kUser,
+                              "127.0.0.1:" + std::to_string(work.plainPort()), DovecotServer::kPassword});
+    ASSERT_EQ(store::WriteFileAtomically("sorvane.cfg", store::FormatConfigFile(config, lists)), 0);
+  }
+
+  std::unique_ptr<app::Engine> StartEngine() {
+    app::EngineOptions options;
+    options.dictionaryFolder = SORVANE_DATA_DIR;
+    options.classifierPauses = {0ms, 0ms, 10ms};
+    auto engine = std::make_unique<app::Engine>(ui, options);
+    EXPECT_TRUE(engine->Start());
+    return engine;
+  }
+
+  // Checks and waits until everything is classified.
+  void Check(app::Engine& engine) {
+    engine.CheckMail();
+    ASSERT_TRUE(engine.WaitUntilSettled(60s));
+    engine.Refresh();
+  }
+
+  model::MailMessage* Record(app::Engine& engine, const std::string& subject) {
+    for (model::MailMessage& m : engine.store().messages())
+      if (!m.withdrawn && m.subject == subject) return &m;
+    return nullptr;
+  }
+
+  DovecotServer home;
+  DovecotServer work;
+  QuietUi ui;
+  fs::path folder;
+  fs::path previousFolder;
+};
+
+TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
+  home.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you at noon by the river."));
+  home.AddMessage(Mail("Deals <bcdfgh@spam.example>", "Great offer", "Visit us."));
+  home.AddMessage(Mail("Pills <pills@pharma.example>", "Cheap V1agra here", "Order now."));
+  work.AddMessage(Mail("Deals <bcdfgh@spam.example>", "Another offer", "Still here."));
+  work.AddMessage(Mail("Bob Ray <bob.ray@example.org>", "Quarterly report", "Numbers attached next week."));
+
+  auto engine = StartEngine();
+  Check(*engine);
+  {
+    auto lock = engine->store().Lock();
+    struct Expected {
+      const char* subject;
+      const char* account;
+      const char* category;
+      const char* reason;
+    } expected[] = {
+        {"Lunch on Friday", "Home", "", ""},
+        {"Great offer", "Home", "Spam", "Suspicious Address"},
+        {"Cheap V1agra here", "Home", "Spam", "Dict: 'V1AGRA' (Subject)"},
+        {"Another offer", "Work", "", ""},  // filled in below: one of the two junk verdicts came first
+        {"Quarterly report", "Work", "", ""},
+    };
+    for (const Expected& e : expected) {
+      model::MailMessage* m = Record(*engine, e.subject);
+      ASSERT_NE(m, nullptr) << e.subject;
+      EXPECT_EQ(m->account, e.account) << e.subject;
+      if (std::string(e.subject) == "Another offer") {
+        // The same sender: whichever was judged first rejected it for the other.
+        EXPECT_EQ(m->junkTag, 1);
+        EXPECT_TRUE(m->category == "Spam" || m->category == "Blacklisted") << m->category;
+        continue;
+      }
+      EXPECT_EQ(m->category, e.category) << e.subject;
+      EXPECT_EQ(m->reason, e.reason) << e.subject;
+    }
+    EXPECT_EQ(engine->store().LookupSender("bcdfgh@spam.example"), 2);
+  }
+  EXPECT_EQ(ui.status.texts().size() > 0, true);
+
+  // A second check fetches nothing again.
+  Check(*engine);
+  ASSERT_TRUE(WaitUntil([&] { return home.LoggedOutSessions() == 2 && work.LoggedOutSessions() == 2; }, 10s));
+  for (DovecotServer* server : {&home, &work}) {
+    std::vector<std::string> second = server->SessionCommands().back();
+    for (const std::string& line : second) EXPECT_EQ(line.rfind("TOP", 0), std::string::npos) << line;
+  }
+
+  // Remove Deleted takes exactly the tagged messages off the servers.
+  engine->RemoveDeleted();
+  ASSERT_TRUE(engine->WaitUntilSettled(60s));
+  ASSERT_TRUE(WaitUntil([&] { return home.LoggedOutSessions() == 3 && work.LoggedOutSessions() == 3; }, 10s));
+  auto remaining = [](const DovecotServer& server) {
+    std::string all;
+    for (const std::string& text : server.MessageTexts()) all += text;
+    return all;
+  };
+  EXPECT_NE(remaining(home).find("Lunch on Friday"), std::string::npos);
+  EXPECT_EQ(remaining(home).find("Great offer"), std::string::npos);
+  EXPECT_EQ(remaining(home).find("Cheap V1agra"), std::string::npos);
+  EXPECT_EQ(remaining(work).find("Another offer"), std::string::npos);
+  EXPECT_NE(remaining(work).find("Quarterly report"), std::string::npos);
+
+  // Tags survive a restart through Status.dat.
+  {
+    auto lock = engine->store().Lock();
+    Record(*engine, "Quarterly report")->acceptTag = 1;
+    engine->store().UpdateStatus(*Record(*engine, "Quarterly report"));
+  }
+  engine->Shutdown();
+  engine.reset();
+  ASSERT_TRUE(fs::exists("Status.dat"));
+  auto again = StartEngine();
+  Check(*again);
+  auto lock = again->store().Lock();
+  model::MailMessage* report = Record(*again, "Quarterly report");
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->acceptTag, 1);
+  EXPECT_EQ(again->store().LookupSender("bcdfgh@spam.example"), 2);  // the lists came back too
+  EXPECT_EQ(again->store().messages().size(), 2u);
+}
+
+}  // namespace
+}  // namespace sorvane::integration
