@@ -3,10 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,26 +136,53 @@ bool RbldnsdServer::Launch(const std::map<std::string, std::string>& zones) {
 
   const std::string outPath = dir_ + "/rbldnsd.out";
   ::truncate(outPath.c_str(), 0);
-  const pid_t parent = ::getpid();
+  // rbldnsd gives up root for the rbldns user, and with it any parent-death
+  // signal: a guardian process stays between the test and the server and
+  // ends the server when the test process goes, however it goes (the pipe
+  // it watches then reaches its end).
+  int lifeline[2];
+  if (::pipe2(lifeline, O_CLOEXEC) != 0) {
+    error_ = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
   pid_t pid = ::fork();
   if (pid < 0) {
     error_ = std::string("fork: ") + std::strerror(errno);
+    ::close(lifeline[0]);
+    ::close(lifeline[1]);
     return false;
   }
   if (pid == 0) {
-    // The server goes down with the test process, even when that crashes.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(1);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
+    ::close(lifeline[1]);
+    ::setpgid(0, 0);
+    const pid_t server = ::fork();
+    if (server < 0) ::_exit(1);
+    if (server == 0) {
+      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      int in = ::open("/dev/null", O_RDONLY);
+      if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+      }
+      if (in >= 0) ::dup2(in, 0);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
     }
-    if (in >= 0) ::dup2(in, 0);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    pollfd watch{lifeline[0], POLLIN, 0};
+    for (;;) {
+      int status = 0;
+      if (::waitpid(server, &status, WNOHANG) == server) ::_exit(1);  // the server ended by itself
+      if (::poll(&watch, 1, 100) > 0) {
+        char byte;
+        if (::read(lifeline[0], &byte, 1) <= 0) break;  // the test process is gone
+      }
+    }
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    ::_exit(0);
   }
+  ::close(lifeline[0]);
+  lifeline_ = lifeline[1];
   pid_ = pid;
   return true;
 }
@@ -179,10 +206,14 @@ bool RbldnsdServer::WaitUntilReady() {
 
 void RbldnsdServer::Stop() {
   if (pid_ <= 0) return;
+  // The guardian and the server form one process group.
+  ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
+  if (lifeline_ >= 0) ::close(lifeline_);
+  lifeline_ = -1;
 }
 
 std::string RbldnsdServer::Output() const {

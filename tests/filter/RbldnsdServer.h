@@ -8,10 +8,10 @@
 namespace sorvane::test {
 
 // A private rbldnsd on a loopback UDP port for one test, serving ip4set
-// zones from its own folder. It runs in the foreground as a child of the test
-// process (as the rbldns user when the test runs as root, since rbldnsd
-// refuses to run as root) and is stopped by Stop() or the destructor, which
-// also removes the folder.
+// zones from its own folder. It runs in the foreground (as the rbldns user
+// when the test runs as root, since rbldnsd refuses to run as root) under a
+// guardian process that ends it when the test process ends, even by a crash;
+// Stop() or the destructor stop both and remove the folder.
 class RbldnsdServer {
  public:
   RbldnsdServer() = default;
@@ -40,7 +40,8 @@ class RbldnsdServer {
   std::string dir_;
   std::string error_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;     // the guardian
+  int lifeline_ = -1;  // its pipe; closing it ends guardian and server
 };
 
 // A loopback UDP port that takes queries and never answers: a name server
