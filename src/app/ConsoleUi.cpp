@@ -56,18 +56,36 @@ void ConsoleUi::SetListChanged() {
   listChanged_ = true;
 }
 
+void ConsoleUi::LogErrorsTo(const std::string& path) { reporter_.SetLogPath(path); }
+
 std::string ConsoleUi::ReportError(const std::string& message, int code, const std::string& detail) {
-  std::string text = common::FormatErrorText(message, code, detail);
+  std::string text = reporter_.ReportError(message, code, detail);
   std::lock_guard lock(mutex_);
   ++errorCount_;
   lastError_ = text;
-  WriteLine(text);
   return text;
 }
 
 int ConsoleUi::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
-  std::lock_guard lock(mutex_);
-  if (verbose_) WriteLine(caption + ": " + text);
+  return reporter_.ShowAppMessage(text, caption, type);
+}
+
+int ConsoleUi::ConsoleBox::Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) {
+  {
+    std::lock_guard lock(ui_.mutex_);
+    if (timeoutTicks > 0) {
+      // An error: written whole, then whatever other threads add meanwhile.
+      ui_.WriteLine(text);
+      for (std::string shown = text;;) {
+        const std::string pending = ui_.reporter_.PendingErrors();
+        if (pending.size() < shown.size() + 2 || pending.compare(0, shown.size(), shown) != 0) break;
+        ui_.WriteLine(pending.substr(shown.size() + 2));
+        shown = pending;
+      }
+    } else if (ui_.verbose_ || caption == "Error") {
+      ui_.WriteLine(caption + ": " + text);
+    }
+  }
   int buttons = type & kTypeMask;
   return buttons == kYesNo || buttons == kYesNoCancel ? kAnswerNo : kAnswerOk;
 }

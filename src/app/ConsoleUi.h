@@ -8,6 +8,7 @@
 #include "app/UserInterface.h"
 #include "common/ErrorReporter.h"
 #include "model/StatusSink.h"
+#include "store/ErrorLog.h"
 
 namespace sorvane::app {
 
@@ -15,13 +16,18 @@ namespace sorvane::app {
 // (stderr unless told otherwise). Callable from any thread.
 //
 // Account status lines read "<account>: <text>" and are written only when the
-// account's text changed. Errors are always written; everything else only
-// when verbose. Message boxes are answered at once: No for the Yes/No types,
-// OK otherwise.
+// account's text changed. Errors go through the program's error reporter
+// (logged to ErrorLog.txt once LogErrorsTo names it) and are always written,
+// as are message boxes titled "Error"; everything else only when verbose.
+// Message boxes are answered at once: No for the Yes/No types, OK otherwise.
 class ConsoleUi : public UserInterface {
  public:
   explicit ConsoleUi(bool verbose);
   ConsoleUi(bool verbose, std::ostream& out);
+
+  // Appends every reported error to the log at `path` ("ErrorLog.txt" in the
+  // data folder); none is logged before.
+  void LogErrorsTo(const std::string& path);
 
   void ShowAccountStatus(const std::string& account, const std::string& text, long code) override;
   void SetProgress(int percent) override;
@@ -49,6 +55,17 @@ class ConsoleUi : public UserInterface {
   // Writes one line; CR LF and bare CR inside the text become line breaks.
   void WriteLine(const std::string& text);
 
+  // The error reporter's box: a line on the stream, followed by the errors
+  // collected while it is written.
+  class ConsoleBox : public store::MessageBoxView {
+   public:
+    explicit ConsoleBox(ConsoleUi& ui) : ui_(ui) {}
+    int Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) override;
+
+   private:
+    ConsoleUi& ui_;
+  };
+
   bool verbose_;
   std::ostream& out_;
   mutable std::mutex mutex_;
@@ -58,6 +75,8 @@ class ConsoleUi : public UserInterface {
   bool listChanged_ = false;
   int errorCount_ = 0;
   std::string lastError_;
+  ConsoleBox box_{*this};
+  store::AppErrorReporter reporter_{box_, ""};
 };
 
 }  // namespace sorvane::app
