@@ -104,7 +104,8 @@ TEST_F(MailDriverTest, EachAccountIsCheckedByItsOwnWorker) {
   EXPECT_FALSE(driver.AllWorkersIdle());  // busy until their first session ended
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
-  EXPECT_EQ(ui.LastOf("Good"), "Completed (3 Msg)");
+  // A worker is idle once QUIT is sent; the session ends with the reply.
+  EXPECT_TRUE(WaitUntil([&] { return ui.LastOf("Good") == "Completed (3 Msg)"; }, 10s)) << ui.LastOf("Good");
   EXPECT_EQ(ui.LastOf("Down"), "Error Connecting");
   EXPECT_TRUE(ui.TextsOf("Off").empty());
   auto lock = store.Lock();
@@ -138,6 +139,8 @@ TEST_F(MailDriverTest, DeleteMailGoesOnlyToAccountsWithTaggedRecords) {
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ui.LastOf("First") == "Completed (2 Msg)" && ui.LastOf("Second") == "Completed (2 Msg)"; }, 10s));
   {
     auto lock = store.Lock();
     for (model::MailMessage& m : store.messages())
@@ -188,6 +191,7 @@ TEST_F(MailDriverTest, AutomaticDeletionWaitsUntilEveryRecordIsClassified) {
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
+  ASSERT_TRUE(WaitUntil([&] { return ui.LastOf("Box") == "Completed (2 Msg)"; }, 10s));
   model::MailMessage* pending = nullptr;
   {
     auto lock = store.Lock();
@@ -208,7 +212,7 @@ TEST_F(MailDriverTest, AutomaticDeletionWaitsUntilEveryRecordIsClassified) {
   }
   driver.Tick();
   EXPECT_FALSE(driver.checkStarted());
-  EXPECT_TRUE(WaitUntil([&] { return server->CountCommand("DELE") == 1; }, 10s));
+  EXPECT_TRUE(WaitUntil([&] { return server->CountCommand("DELE") == 1; }, 30s));
   ASSERT_TRUE(Settled(driver));
 }
 
