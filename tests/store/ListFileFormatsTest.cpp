@@ -39,7 +39,9 @@ TEST(AddressFile, LineReaderTrimsHandsOnEveryPieceAndReadsALastLineWithoutEnd) {
 }
 
 TEST(LineReader, CutsLongLinesIntoBufferSizedPiecesAndStopsAtNul) {
-  LineReader reader(std::string(5, 'a') + "\n" + std::string("b\0c\n", 4));
+  // The reader only looks at the bytes: they must outlive it.
+  const std::string bytes = std::string(5, 'a') + "\n" + std::string("b\0c\n", 4);
+  LineReader reader(bytes);
   std::string line;
   ASSERT_TRUE(reader.Next(line, 4));
   EXPECT_EQ(line, "aaaa");
