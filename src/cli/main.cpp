@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/CheckCommand.h"
+#include "app/ClassifyCommand.h"
+#include "app/ConfigCommands.h"
+#include "app/ConsoleUi.h"
 #include "app/ConsoleApplication.h"
 #include "app/DataFolder.h"
 #include "app/Demo.h"
@@ -34,6 +37,18 @@ const char* const kUsage =
     "                    check it and list its messages (uid, size, From and Subject lines)\n"
     "  parse FILE        read one message file (LF or CR LF line ends) as \"TOP n 500\" would\n"
     "                    fetch it, parse it and print its fields, links and MIME parts\n"
+    "  classify [--save] PATH...\n"
+    "                    classify message files (a folder's files in name order) offline with\n"
+    "                    everything the data folder holds and print file, category, reason and\n"
+    "                    status letters; with --save write the learned lists back\n"
+    "  account add --name NAME --server SERVER --user USER [--address ADDR] [--disabled]\n"
+    "                    add a POP3 account; its password is read from standard input\n"
+    "  account list      print name, address, server, user and enabled/disabled per account\n"
+    "  account remove NAME\n"
+    "  set KEY VALUE     change a setting of sorvane.cfg: CheckMail, Quarantine, QuarantineDays,\n"
+    "                    QuarantinePath, SMTPServer, Authenticate, AuthLogin, AutoDelete or\n"
+    "                    ShowTextOnly; 'set AuthPasswd' reads the password from standard input\n"
+    "  dnsbl add ZONE    use a DNS blocklist zone; 'dnsbl remove ZONE' stops using it\n"
     "\n"
     "Options of demo:\n"
     "  --mailbox DIR     the folder of *.eml files to serve (default: data/demo)\n"
@@ -138,6 +153,52 @@ int RunCheck(const std::string& dataDir, const std::vector<std::string>& args) {
   return app::RunCheckCommand(options, std::cout);
 }
 
+// Enters the data folder for a configuration or classify command and picks
+// the dictionaries: the installation's when the data folder holds none.
+bool EnterStoreFolder(const std::string& dataDir, std::string& dictionaryFolder, int& exitCode) {
+  std::string error;
+  if (app::EnterDataFolder(dataDir, error).empty()) {
+    exitCode = Fail(error);
+    return false;
+  }
+  if (!fs::exists("dictionary.dat")) dictionaryFolder = SORVANE_DATA_DIR;
+  return true;
+}
+
+using ConfigCommand = int (*)(const std::vector<std::string>&, app::CommandStreams, common::ErrorReporter&,
+                              const std::string&);
+
+int RunConfigCommand(ConfigCommand command, const std::string& dataDir, const std::vector<std::string>& args) {
+  std::string dictionaries;
+  int exitCode = kExitOk;
+  if (!EnterStoreFolder(dataDir, dictionaries, exitCode)) return exitCode;
+  app::ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  return command(args, app::CommandStreams{std::cin, std::cout, std::cerr}, ui, dictionaries);
+}
+
+int RunClassify(const std::string& dataDir, const std::vector<std::string>& args) {
+  app::ClassifyOptions options;
+  for (const std::string& arg : args) {
+    if (arg == "--save") {
+      options.save = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage("unknown option for classify: " + arg);
+    } else {
+      options.paths.push_back(arg);
+    }
+  }
+  if (options.paths.empty()) return Usage("classify needs message files or folders");
+  // Relative paths start from the folder we were started in, not the data folder.
+  std::error_code error;
+  options.inputFolder = fs::current_path(error).string();
+  int exitCode = kExitOk;
+  if (!EnterStoreFolder(dataDir, options.dictionaryFolder, exitCode)) return exitCode;
+  app::ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  return app::RunClassifyCommand(options, std::cout, std::cerr, ui);
+}
+
 int RunParse(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
@@ -178,5 +239,10 @@ int main(int argc, char** argv) {
   if (command == "demo") return RunDemo(std::vector<std::string>(args.begin() + 1, args.end()));
   if (command == "parse") return RunParse(std::vector<std::string>(args.begin() + 1, args.end()));
   if (command == "check") return RunCheck(dataDir, std::vector<std::string>(args.begin() + 1, args.end()));
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "classify") return RunClassify(dataDir, rest);
+  if (command == "account") return RunConfigCommand(app::RunAccountCommand, dataDir, rest);
+  if (command == "set") return RunConfigCommand(app::RunSetCommand, dataDir, rest);
+  if (command == "dnsbl") return RunConfigCommand(app::RunDnsblCommand, dataDir, rest);
   return Usage("unknown command: " + command);
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/ErrorReporter.h"
+
+namespace sorvane::app {
+
+struct ClassifyOptions {
+  // Message files, and folders whose files are taken in name order.
+  std::vector<std::string> paths;
+  // Where relative paths start (the paths are printed as given); empty: the
+  // current folder.
+  std::string inputFolder;
+  // Write the lists back at the end, as at exit.
+  bool save = false;
+  // Where "dictionary.dat" and its word files are; empty: the data folder.
+  std::string dictionaryFolder;
+};
+
+// `sorvane-cli classify`: loads everything from the current folder (the data
+// folder) as at start-up, rules included; takes each file as a "TOP n 500"
+// fetch would give it; classifies the messages in input order, each to the
+// end (DNS blocklists included), with the real engine, which learns from
+// its junk verdicts as it does in the program (re-marking the messages
+// before); then prints one tab-separated line per file in input
+// order: file, category ("" when none), reason, status letters ("-" when
+// none). Files that cannot be read are named on `err` and skipped. Returns
+// 0, or 1 when the data could not be loaded or (with `save`) saved.
+int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
+                       common::ErrorReporter& errors);
+
+}  // namespace sorvane::app

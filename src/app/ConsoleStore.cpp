@@ -1,0 +1,29 @@
+#include "app/ConsoleStore.h"
+
+#include "store/Persistence.h"
+
+namespace sorvane::app {
+
+int ConsoleStore::NotingReporter::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
+  if (caption == "Error") ++failures;
+  return to_.ShowAppMessage(text, caption, type);
+}
+
+ConsoleStore::ConsoleStore(common::ErrorReporter& errors, std::string dictionaryFolder)
+    : errors_(errors), dictionaryFolder_(std::move(dictionaryFolder)) {}
+
+bool ConsoleStore::Load() {
+  store::Persistence persistence(store, config, dictionaries, errors_);
+  persistence.dictionaryFolder = dictionaryFolder_;
+  return store::LoadAll(persistence) == 1;
+}
+
+bool ConsoleStore::Save() {
+  store::Persistence persistence(store, config, dictionaries, errors_);
+  persistence.dictionaryFolder = dictionaryFolder_;
+  const int before = errors_.failures;
+  store::SaveAll(persistence);
+  return errors_.failures == before;
+}
+
+}  // namespace sorvane::app

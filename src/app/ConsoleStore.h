@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "common/ErrorReporter.h"
+#include "filter/DictionarySet.h"
+#include "model/ListStore.h"
+#include "store/AppConfig.h"
+
+namespace sorvane::app {
+
+// What the command line's configuration and classify commands work on: the
+// store, the settings and the dictionaries, loaded from the current folder
+// (the data folder) as at start-up and saved as at exit.
+class ConsoleStore {
+ public:
+  // Dictionaries are read from `dictionaryFolder` (empty: the data folder).
+  ConsoleStore(common::ErrorReporter& errors, std::string dictionaryFolder);
+
+  // LoadAll; false after an allocation failure.
+  bool Load();
+  // SaveAll; false when a file could not be written (each failure has been
+  // reported).
+  bool Save();
+
+  model::ListStore store;
+  store::AppConfig config;
+  filter::DictionarySet dictionaries;
+
+ private:
+  // Passes everything on and counts the reported errors and the boxes
+  // titled "Error" (files that could not be read or written).
+  class NotingReporter : public common::ErrorReporter {
+   public:
+    explicit NotingReporter(common::ErrorReporter& to) : to_(to) {}
+    std::string ReportError(const std::string& message, int code, const std::string& detail) override {
+      ++failures;
+      return to_.ReportError(message, code, detail);
+    }
+    int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+    int failures = 0;
+
+   private:
+    common::ErrorReporter& to_;
+  };
+
+  NotingReporter errors_;
+  std::string dictionaryFolder_;
+};
+
+}  // namespace sorvane::app

@@ -1,0 +1,192 @@
+// sorvane-cli's configuration and classify commands, run as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/ConfigFile.h"
+#include "store/DataFolder.h"
+
+namespace sorvane::store {
+namespace {
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs sorvane-cli on the data folder with `input` on standard input.
+CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string io = (folder.path() / "..").string() + "/" + folder.path().filename().string() + "-io";
+  std::ofstream(io + ".in", std::ios::binary) << input;
+  std::string command = Quoted(SORVANE_CLI) + " --data-dir " + Quoted(folder.path().string());
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  command += " <" + Quoted(io + ".in") + " >" + Quoted(io + ".out") + " 2>" + Quoted(io + ".err");
+  CliRun run;
+  const int status = std::system(command.c_str());
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = Slurp(io + ".out");
+  run.err = Slurp(io + ".err");
+  for (const char* suffix : {".in", ".out", ".err"}) std::remove((io + suffix).c_str());
+  return run;
+}
+
+ConfigFileLists ReadLists(const test::DataFolder& folder) {
+  AppConfig config;
+  ConfigFileLists lists;
+  ReadConfigFile(folder.Read("sorvane.cfg"), config, lists);
+  return lists;
+}
+
+TEST(CliCommands, AccountsAreAddedListedAndRemoved) {
+  test::DataFolder folder;
+  CliRun run = Cli(folder,
+                {"account", "add", "--name", "Home", "--server", "pop.home.example", "--user", "joe", "--address",
+                 "joe@home.example"},
+                "s3cret\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  // A first start says so, on stderr and in the error log of the data folder.
+  EXPECT_NE(run.err.find("Error: Configuration File Not Found."), std::string::npos) << run.err;
+  EXPECT_NE(folder.Read("ErrorLog.txt").find(" Error: Error: Configuration File Not Found."), std::string::npos);
+  run = Cli(folder,
+            {"account", "add", "--name", "Work", "--server", "pop3s://pop.work.example", "--user", "joe@work.example",
+             "--disabled"},
+            "pass word\r\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+
+  run = Cli(folder, {"account", "list"});
+  EXPECT_EQ(run.code, 0);
+  // Loading reverses the file, which the last save wrote from the head.
+  EXPECT_EQ(run.out,
+            "Home\tjoe@home.example\tpop.home.example\tjoe\tenabled\n"
+            "Work\t\tpop3s://pop.work.example\tjoe@work.example\tdisabled\n");
+  const ConfigFileLists lists = ReadLists(folder);
+  ASSERT_EQ(lists.accounts.size(), 2u);
+  EXPECT_EQ(lists.accounts[1].password, "pass word");  // the file is reversed when read
+  EXPECT_EQ(folder.Read("sorvane.cfg").find("s3cret"), std::string::npos);
+
+  run = Cli(folder, {"account", "remove", "Home"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Cli(folder, {"account", "list"}).out, "Work\t\tpop3s://pop.work.example\tjoe@work.example\tdisabled\n");
+}
+
+TEST(CliCommands, SettingsAndZonesAreSaved) {
+  test::DataFolder folder;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "CheckMail", "15"},
+                                               {"set", "quarantine", "0"},
+                                               {"set", "SMTPServer", "mx.example"},
+                                               {"dnsbl", "add", "zen.example"},
+                                               {"dnsbl", "add", "old.example"},
+                                               {"dnsbl", "remove", "OLD.example"}}) {
+    const CliRun run = Cli(folder, args);
+    ASSERT_EQ(run.code, 0) << args[1] << ": " << run.err;
+  }
+  ASSERT_EQ(Cli(folder, {"set", "AuthPasswd"}, "relay-pw\n").code, 0);
+
+  AppConfig config;
+  ConfigFileLists lists;
+  ReadConfigFile(folder.Read("sorvane.cfg"), config, lists);
+  EXPECT_EQ(config.checkMail, 15);
+  EXPECT_EQ(config.quarantine, 0);
+  EXPECT_EQ(config.smtpServer, "mx.example");
+  EXPECT_EQ(config.authPasswd, "relay-pw");
+  ASSERT_EQ(lists.dnsblServers.size(), 1u);
+  EXPECT_EQ(lists.dnsblServers[0].zone, "zen.example");
+}
+
+TEST(CliCommands, BadInputIsNamedAndChangesNothing) {
+  test::DataFolder folder;
+  ASSERT_EQ(Cli(folder, {"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n").code, 0);
+  ASSERT_EQ(Cli(folder, {"dnsbl", "add", "zen.example"}).code, 0);
+  const std::string before = folder.Read("sorvane.cfg");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"set", "Colour", "red"}, "", "unknown key 'Colour'"},
+      {{"set", "CheckMail", "ten"}, "", "CheckMail takes a whole number, not 'ten'"},
+      {{"set", "CheckMail", "99999999999"}, "", "whole number"},
+      {{"set", "AutoDelete", "2"}, "", "AutoDelete takes 0 or 1"},
+      {{"set", "QuarantinePath", ""}, "", "QuarantinePath must not be empty"},
+      {{"set", "AuthPasswd", "visible"}, "", "not the command line"},
+      {{"set", "AuthPasswd"}, "", "none came"},
+      {{"account", "add", "--server", "pop", "--user", "u"}, "pw\n", "account add needs --name"},
+      {{"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n", "exists already"},
+      {{"account", "add", "--name", "N", "--server", "pop", "--user", "u", "--address", "nobody"},
+       "pw\n",
+       "has no '@'"},
+      {{"account", "add", "--name", "N", "--server", "u@pop", "--user", "u"}, "pw\n", "not a server name"},
+      {{"account", "add", "--name", "N", "--server", "pop", "--user", "u"}, " padded \n", "cannot be kept"},
+      {{"account", "remove", "Nobody"}, "", "no account named 'Nobody'"},
+      {{"account", "rename"}, "", "unknown account command"},
+      {{"dnsbl", "add", "zen.example"}, "", "listed already"},
+      {{"dnsbl", "remove", "other.example"}, "", "is not listed"},
+      {{"dnsbl", "add", "two words"}, "", "is not a DNS zone"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(folder, c.args, c.input);
+    EXPECT_EQ(run.code, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(folder.Read("sorvane.cfg"), before) << c.message;
+  }
+}
+
+TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
+  test::DataFolder folder;
+  const std::string demo = std::string(SORVANE_INSTALL_DATA) + "/demo";
+  const std::string junk = demo + "/29-parcel-customs-fee.eml";
+  const std::string receipt = demo + "/22-bookshop-order-receipt.eml";
+  const std::string plain = demo + "/01-note-from-sister.eml";
+
+  CliRun run = Cli(folder, {"classify", receipt, junk, "missing.eml", plain});
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (line.back() == '\t') fields.emplace_back();
+    rows.push_back(fields);
+  }
+  ASSERT_EQ(rows.size(), 3u) << run.out;
+  // The scam junks its sender and teaches its links: the earlier receipt
+  // shares the shop's link and is re-marked.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{receipt, "URL", "", "DJB"}));
+  EXPECT_EQ(rows[1][0], junk);
+  EXPECT_EQ(rows[1][1], "Spam");
+  EXPECT_EQ(rows[1][2].rfind("Dict: ", 0), 0u);
+  EXPECT_EQ(rows[2], (std::vector<std::string>{plain, "", "", "-"}));
+  EXPECT_NE(run.err.find("cannot read 'missing.eml'"), std::string::npos) << run.err;
+  EXPECT_FALSE(folder.Exists("reject.dat"));
+
+  run = Cli(folder, {"classify", "--save", demo});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find(demo + "/30-dinner-friday-reply.eml\t"), std::string::npos);
+  EXPECT_NE(folder.Read("reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
+  EXPECT_NE(folder.Read("URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvane::store
