@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a RelWithDebInfo build in build/ and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/; the
-# engine's thread tests once more under ThreadSanitizer in build-tsan/.
+# engine's thread tests once more under ThreadSanitizer in build-tsan/; then
+# every libFuzzer target briefly on its seed corpus in build-fuzz/ (clang).
 # Exits non-zero if anything fails to build or any test fails.
 set -euo pipefail
 
@@ -36,5 +37,14 @@ echo "== build-tsan (ThreadSanitizer: the engine's threads)"
 cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_TSAN=ON
 cmake --build build-tsan -j"$jobs" --target filter_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/filter/filter_tests --gtest_brief=1
+
+echo "== build-fuzz (libFuzzer targets under ASan + UBSan, clang)"
+# A smoke run: each target FUZZ_SECONDS seconds on its seed corpus.
+cmake -G Ninja -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DSORVANE_FUZZ=ON -DSORVANE_TESTS=ON -DFUZZ_SECONDS=30
+cmake --build build-fuzz -j"$jobs"
+(cd build-fuzz &&
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest "${ctest_args[@]}" -L fuzz)
 
 echo "== all tests passed"

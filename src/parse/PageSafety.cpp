@@ -25,6 +25,17 @@ bool IsNameCharacter(char c) { return IsWordCharacter(c) || c == ':'; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
+// The first letters of the loading attributes and CSS functions: most
+// characters need no closer look.
+bool MayStartLoader(char c) {
+  switch (c | 0x20) {
+    case 's': case 'b': case 'l': case 'd': case 'p': case 'h': case 'u': case 'i':
+      return true;
+    default:
+      return false;
+  }
+}
+
 size_t SkipSpaces(std::string_view text, size_t at) {
   while (at < text.size() && IsSpace(text[at])) ++at;
   return at;
@@ -99,7 +110,7 @@ std::string NeutraliseRemoteContent(std::string_view page) {
         ++i;
         continue;
       }
-    } else {
+    } else if (MayStartLoader(c)) {
       size_t length = (i == 0 || !IsNameCharacter(page[i - 1])) ? LoadingAttribute(page, i) : 0;
       if (length == 0) length = CssLoader(page, i);
       if (length > 0) {
