@@ -22,6 +22,7 @@ filter::ClassifierWorker::Pauses BriskPauses() {
 
 int RunCheckCommand(const CheckCommandOptions& options, std::ostream& out) {
   ConsoleUi ui(true);
+  ui.LogErrorsTo("ErrorLog.txt");
   EngineOptions engineOptions;
   engineOptions.dictionaryFolder = options.dictionaryFolder;
   engineOptions.classifierPauses = BriskPauses();

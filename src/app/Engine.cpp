@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "app/ListRefresh.h"
+#include "app/MailSettings.h"
+#include "app/StartupFolders.h"
 #include "platform/CaresResolver.h"
+#include "platform/MailClient.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
@@ -32,20 +35,47 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
 
 Engine::~Engine() { Shutdown(); }
 
-bool Engine::Start() {
+store::Persistence Engine::Files() {
   store::Persistence persistence{store_, config_, dictionaries_, ui_};
   persistence.dictionaryFolder = options_.dictionaryFolder;
+  persistence.findMailClient = platform::FindDefaultMailClient;
+  return persistence;
+}
+
+bool Engine::Start() {
+  store::Persistence persistence = Files();
   if (store::LoadAll(persistence) == 0) return false;
   {
     auto lock = store_.Lock();
     filter::LoadRules(store_);
   }
-  driver_.settings().checkIntervalMinutes = config_.checkMail;
-  driver_.settings().autoDelete = config_.autoDelete != 0;
+  PrepareFolders(config_, ui_);
+  PurgeExpiredQuarantine(config_);
+  ConfigureDriver();
   driver_.StartWorkers();
   classifierWorker_.Start();
   started_ = true;
   return true;
+}
+
+void Engine::ConfigureDriver() {
+  mail::QuarantineStep* quarantine = options_.quarantine;
+  if (quarantine == nullptr) {
+    // A folder that is not usable makes each copy fail, and with it the
+    // deletion: nothing is deleted without its copy.
+    quarantine_ = std::make_unique<mail::QuarantineWriter>(store_, QuarantineSettingsOf(config_), ui_);
+    quarantine = quarantine_.get();
+  }
+  driver_.SetQuarantine(quarantine);
+  driver_.settings().checkIntervalMinutes = config_.checkMail;
+  driver_.settings().autoDelete = config_.autoDelete != 0;
+}
+
+void Engine::OptionsChanged() {
+  if (!started_) return;
+  driver_.StopForOptionsChange();
+  ConfigureDriver();
+  driver_.StartWorkers();
 }
 
 void Engine::Shutdown() {
@@ -54,8 +84,7 @@ void Engine::Shutdown() {
   driver_.Stop();
   classifierWorker_.Stop();
   for (const auto& worker : driver_.workers()) worker->RequestExit();
-  store::Persistence persistence{store_, config_, dictionaries_, ui_};
-  persistence.dictionaryFolder = options_.dictionaryFolder;
+  store::Persistence persistence = Files();
   store::SaveAll(persistence);
   driver_.StopWorkers();
   driver_.StopProxy();

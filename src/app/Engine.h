@@ -11,9 +11,11 @@
 #include "filter/DictionarySet.h"
 #include "filter/Dnsbl.h"
 #include "filter/Rules.h"
+#include "mail/QuarantineWriter.h"
 #include "model/Bins.h"
 #include "model/ListStore.h"
 #include "store/AppConfig.h"
+#include "store/Persistence.h"
 
 namespace sorvane::app {
 
@@ -25,7 +27,8 @@ struct EngineOptions {
   filter::ClassifierWorker::Pauses classifierPauses{};
   platform::TransportOptions transport;
   int webmailProxyPort = mail::kWebmailProxyPort;
-  // The copy saved before each deletion; null: none.
+  // The copy saved before each deletion; null: the quarantine folder of the
+  // configuration.
   mail::QuarantineStep* quarantine = nullptr;
 };
 
@@ -41,13 +44,19 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Loads everything (settings, configuration, lists, rules), starts the
-  // workers and the classification thread. False when loading failed.
+  // Loads everything (settings, configuration, lists, rules), checks the
+  // quarantine and attachment folders, removes expired quarantine entries,
+  // starts the workers and the classification thread. False when loading
+  // failed.
   bool Start();
   // The exit order: Stop, the classification thread, "Exit" to the workers,
   // save everything, end the workers and the webmail proxy, clear the
   // records, empty "message.html".
   void Shutdown();
+
+  // After the options dialog changed the configuration (or the accounts):
+  // the workers restart with the new settings.
+  void OptionsChanged();
 
   void CheckMail() { driver_.CheckMail(); }
   void RemoveDeleted() { driver_.RemoveDeleted(); }
@@ -71,6 +80,12 @@ class Engine {
   model::Bin currentBin = model::Bin::AllMessages;
 
  private:
+  // The data files and services that loading and saving work with.
+  store::Persistence Files();
+  // Hands the configuration's quarantine and timer settings to the driver
+  // (its workers must be stopped).
+  void ConfigureDriver();
+
   // Forwards what sessions and the engine show to the interface, and keeps
   // the list-changed flag.
   class StatusRelay : public model::StatusSink {
@@ -102,6 +117,7 @@ class Engine {
   std::unique_ptr<filter::DnsblChecker> dnsbl_;
   filter::Classifier classifier_;
   filter::ClassifierWorker classifierWorker_;
+  std::unique_ptr<mail::QuarantineWriter> quarantine_;
   MailDriver driver_;
   int ticks_ = 0;
   bool started_ = false;

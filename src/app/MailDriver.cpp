@@ -95,9 +95,15 @@ void MailDriver::DestroyWorkers() {
   workers_.clear();
 }
 
+void MailDriver::StopForOptionsChange() {
+  if (!AllWorkersIdle()) checkStarted_ = false;
+  StopWorkers();
+}
+
 bool MailDriver::AllWorkersIdle() const {
+  // A worker never started (its webmail proxy missing) runs no session and never becomes idle.
   for (const auto& worker : workers_)
-    if (!worker->exitRequested() && !worker->idle()) return false;
+    if (worker->started() && !worker->exitRequested() && !worker->idle()) return false;
   return true;
 }
 

@@ -32,6 +32,8 @@ class MailDriver {
   MailDriver(const MailDriver&) = delete;
   MailDriver& operator=(const MailDriver&) = delete;
 
+  // The copy saved before each deletion, for the workers started from now on.
+  void SetQuarantine(mail::QuarantineStep* quarantine) { services_.quarantine = quarantine; }
   // A worker for every enabled account (newest first), with the webmail
   // proxy started for the first webmail account.
   void StartWorkers();
@@ -56,6 +58,10 @@ class MailDriver {
   // The window's 100 ms timer: automatic deletion (when every record is
   // classified) and the automatic check (when every worker is idle).
   void Tick();
+  // After the options changed: a check still running no longer counts as
+  // started, and every worker is stopped. StartWorkers follows, with the
+  // new settings.
+  void StopForOptionsChange();
   // Stops the webmail proxy if it was started (at exit).
   void StopProxy();
 

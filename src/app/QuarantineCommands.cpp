@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "app/ConsoleStore.h"
+#include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
 #include "mail/QuarantineStore.h"
 #include "mail/RestoreMessages.h"
@@ -11,6 +13,16 @@ namespace sorvane::app {
 namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The restore's progress texts are not shown: each file's outcome is printed.
+class QuietStatus : public model::StatusSink {
+ public:
+  void ShowAccountStatus(const std::string&, const std::string&, long) override {}
+  void SetProgress(int) override {}
+  void SetStatusLine(const std::string&) override {}
+  void SetListChanged() override {}
+};
 
 const char* OutcomeText(mail::RestoreOutcome outcome) {
   switch (outcome) {
@@ -66,6 +78,33 @@ int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSe
     if (outcome != mail::RestoreOutcome::Restored) result = kExitFailed;
   }
   return result;
+}
+
+int RunQuarantineCommand(const std::vector<std::string>& args, CommandStreams io, common::ErrorReporter& errors,
+                         const std::string& dictionaryFolder) {
+  if (!args.empty()) {
+    io.err << "sorvane-cli: quarantine takes no arguments\n";
+    return kExitUsage;
+  }
+  ConsoleStore data(errors, dictionaryFolder);
+  if (!data.Load()) return kExitFailed;
+  return PrintQuarantine(QuarantineSettingsOf(data.config), io.out);
+}
+
+int RunRestoreCommand(const std::vector<std::string>& args, CommandStreams io, common::ErrorReporter& errors,
+                      const std::string& dictionaryFolder) {
+  if (args.empty()) {
+    io.err << "sorvane-cli: restore needs the paths of quarantined files (see 'sorvane-cli quarantine')\n";
+    return kExitUsage;
+  }
+  ConsoleStore data(errors, dictionaryFolder);
+  if (!data.Load()) return kExitFailed;
+  if (data.config.smtpServer.empty()) {
+    io.err << "sorvane-cli: no SMTP server set; set one with 'sorvane-cli set SMTPServer HOST'\n";
+    return kExitFailed;
+  }
+  QuietStatus status;
+  return RestoreFiles(args, QuarantineSettingsOf(data.config), SmtpSettingsOf(data.config), status, errors, io.out);
 }
 
 }  // namespace sorvane::app

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConfigCommands.h"
 #include "common/ErrorReporter.h"
 #include "mail/QuarantineSettings.h"
 #include "mail/SmtpSettings.h"
@@ -25,5 +26,14 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& ou
 int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSettings& quarantine,
                  const mail::SmtpSettings& smtp, model::StatusSink& status, common::ErrorReporter& errors,
                  std::ostream& out, const platform::TransportOptions& options = {});
+
+// The two commands over the data folder's configuration (loaded as at
+// start-up), with the arguments after the command word.
+// quarantine
+int RunQuarantineCommand(const std::vector<std::string>& args, CommandStreams io, common::ErrorReporter& errors,
+                         const std::string& dictionaryFolder);
+// restore PATH...
+int RunRestoreCommand(const std::vector<std::string>& args, CommandStreams io, common::ErrorReporter& errors,
+                      const std::string& dictionaryFolder);
 
 }  // namespace sorvane::app

@@ -15,6 +15,7 @@
 #include "app/DataFolder.h"
 #include "app/Demo.h"
 #include "app/ParseCommand.h"
+#include "app/QuarantineCommands.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ const char* const kUsage =
     "                    QuarantinePath, SMTPServer, Authenticate, AuthLogin, AutoDelete or\n"
     "                    ShowTextOnly; 'set AuthPasswd' reads the password from standard input\n"
     "  dnsbl add ZONE    use a DNS blocklist zone; 'dnsbl remove ZONE' stops using it\n"
+  "  quarantine        list the quarantined messages, newest first: quarantined date, path,\n"
+  "                    category, date, account, from name, address, subject\n"
+  "  restore PATH...   send quarantined messages (paths as 'quarantine' lists them) back to\n"
+  "                    their accounts' addresses through the SMTP server; print each outcome\n"
     "\n"
     "Options of demo:\n"
     "  --mailbox DIR     the folder of *.eml files to serve (default: data/demo)\n"
@@ -244,5 +249,7 @@ int main(int argc, char** argv) {
   if (command == "account") return RunConfigCommand(app::RunAccountCommand, dataDir, rest);
   if (command == "set") return RunConfigCommand(app::RunSetCommand, dataDir, rest);
   if (command == "dnsbl") return RunConfigCommand(app::RunDnsblCommand, dataDir, rest);
+  if (command == "quarantine") return RunConfigCommand(app::RunQuarantineCommand, dataDir, rest);
+  if (command == "restore") return RunConfigCommand(app::RunRestoreCommand, dataDir, rest);
   return Usage("unknown command: " + command);
 }

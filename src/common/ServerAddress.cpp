@@ -16,6 +16,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view text, const Ser
       address.port = scheme.implicitPort;
     } else if (name == scheme.startTls) {
       address.tls = TlsMode::StartTls;
+      address.port = scheme.startTlsPort;
     } else {
       return std::nullopt;
     }

@@ -16,12 +16,12 @@ struct ServerScheme {
   const char* startTls;     // "pop3+starttls"
   int plainPort;            // 110
   int implicitPort;         // 995
+  int startTlsPort;         // 110
 };
 
-inline constexpr ServerScheme kPop3Scheme{"pop3s", "pop3+starttls", 110, 995};
-// SMTP: "smtp+starttls://" defaults to the submission port 587, which the
-// mail module supplies (ParseSmtpServer).
-inline constexpr ServerScheme kSmtpScheme{"smtps", "smtp+starttls", 25, 465};
+inline constexpr ServerScheme kPop3Scheme{"pop3s", "pop3+starttls", 110, 995, 110};
+// SMTP's STARTTLS default is the submission port.
+inline constexpr ServerScheme kSmtpScheme{"smtps", "smtp+starttls", 25, 465, 587};
 
 struct ServerAddress {
   std::string host;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
+#include "mail/QuarantineDate.h"
+#include "mail/QuarantineStore.h"
+#include "model/ListDate.h"
 #include "store/ConfigFile.h"
 #include "store/FileIo.h"
 #include "support/RecordingSinks.h"
@@ -166,6 +170,24 @@ TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
   EXPECT_EQ(remaining(work).find("Another offer"), std::string::npos);
   EXPECT_NE(remaining(work).find("Quarterly report"), std::string::npos);
 
+  // Each of them was copied into the quarantine folder of the data folder first.
+  mail::QuarantineStore quarantine("Quarantine");
+  std::vector<mail::QuarantineEntry> copies = quarantine.ReadEntries();
+  ASSERT_EQ(copies.size(), 3u);
+  for (const mail::QuarantineEntry& copy : copies) {
+    std::string text;
+    EXPECT_EQ(store::ReadWholeFile(copy.path, text), 0) << copy.path;
+    EXPECT_NE(text.find(copy.subject), std::string::npos) << copy.path;
+  }
+  EXPECT_TRUE(fs::is_directory("attach"));
+
+  // An entry older than the seven days kept goes at the next start.
+  model::CivilTime old = model::ToCivil(model::DateTime{model::NowLocal().days - 8, model::DateTime::Status::Valid});
+  const std::string oldPath = "Quarantine/old";
+  std::ofstream(oldPath) << "old copy";
+  ASSERT_TRUE(quarantine.AppendLine(mail::IndexDate({old.year, old.month, old.day}) + " \"" + oldPath +
+                                    "\" Spam d Acct:- From:f Subject:s\r\n"));
+
   // Tags survive a restart through Status.dat.
   {
     auto lock = engine->store().Lock();
@@ -176,6 +198,8 @@ TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
   engine.reset();
   ASSERT_TRUE(fs::exists("Status.dat"));
   auto again = StartEngine();
+  EXPECT_EQ(quarantine.ReadEntries().size(), 3u);
+  EXPECT_FALSE(fs::exists(oldPath));
   Check(*again);
   auto lock = again->store().Lock();
   model::MailMessage* report = Record(*again, "Quarterly report");
@@ -183,6 +207,32 @@ TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
   EXPECT_EQ(report->acceptTag, 1);
   EXPECT_EQ(again->store().LookupSender("bcdfgh@spam.example"), 2);  // the lists came back too
   EXPECT_EQ(again->store().messages().size(), 2u);
+}
+
+TEST_F(EngineTest, ChangedOptionsRestartTheWorkersWithTheNewSettings) {
+  home.AddMessage(Mail("Pills <pills@pharma.example>", "Cheap V1agra here", "Order now."));
+  auto engine = StartEngine();
+  ASSERT_EQ(engine->driver().workers().size(), 2u);
+
+  // The Work account goes and quarantining is turned off.
+  {
+    auto lock = engine->store().Lock();
+    auto& accounts = engine->store().accounts;
+    accounts.erase(std::remove_if(accounts.begin(), accounts.end(), [](auto& a) { return a.name == "Work"; }),
+                   accounts.end());
+  }
+  engine->config().quarantine = 0;
+  engine->OptionsChanged();
+  ASSERT_EQ(engine->driver().workers().size(), 1u);
+  EXPECT_EQ(engine->driver().workers().front()->accountName(), "Home");
+
+  Check(*engine);
+  engine->RemoveDeleted();
+  ASSERT_TRUE(engine->WaitUntilSettled(60s));
+  ASSERT_TRUE(WaitUntil([&] { return home.LoggedOutSessions() == 2; }, 10s));
+  EXPECT_TRUE(home.MessageFiles().empty());
+  EXPECT_TRUE(mail::QuarantineStore("Quarantine").ReadEntries().empty());  // deleted without a copy
+  EXPECT_EQ(work.LoggedOutSessions(), 0);
 }
 
 }  // namespace

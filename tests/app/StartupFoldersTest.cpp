@@ -1,0 +1,117 @@
+#include "app/StartupFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/MessageBoxView.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
+
+namespace sorvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every question with `answer`, remembers the boxes, and lets the
+// options dialog change the configuration once when `fix` is given.
+class ScriptedUi : public UserInterface {
+ public:
+  void ShowAccountStatus(const std::string&, const std::string&, long) override {}
+  void SetProgress(int) override {}
+  void SetStatusLine(const std::string&) override {}
+  void SetListChanged() override {}
+  std::string ReportError(const std::string& message, int, const std::string&) override { return message; }
+  int ShowAppMessage(const std::string& text, const std::string&, int type) override {
+    boxes.push_back(text);
+    return type == store::kTypeYesNo ? answer : store::kAnswerOk;
+  }
+  bool EditOptions() override {
+    ++optionsShown;
+    if (!fix) return false;
+    fix();
+    fix = nullptr;
+    return true;
+  }
+
+  int answer = store::kAnswerNo;
+  std::function<void()> fix;
+  std::vector<std::string> boxes;
+  int optionsShown = 0;
+};
+
+const char* const kNotSpecified = "Quarantine Path not specified";
+const char* const kIsAFile =
+    "Quarantine Path is not a valid directory.\nPlease specify a valid folder, or turn off quarantine.";
+const char* const kCreate = "Quarantine Directory does not exist.\nCreate?";
+const char* const kRefused =
+    "Quarantine Path is not a valid directory. \nPlease specify a valid folder, or turn off quarantine.";
+const char* const kCreateFailed = "Error Creating Quarantine Directory";
+
+TEST(StartupFoldersTest, QuarantineFolderChecks) {
+  struct Case {
+    const char* name;
+    bool on;
+    std::string path;
+    int answer;
+    bool ready;
+    std::vector<std::string> boxes;
+    bool created;
+  } cases[] = {
+      {"off: nothing checked", false, "", store::kAnswerNo, true, {}, false},
+      {"empty path", true, "", store::kAnswerNo, false, {kNotSpecified}, false},
+      {"a file", true, "file", store::kAnswerYes, false, {kIsAFile}, false},
+      {"the default folder is made unasked", true, "Quarantine", store::kAnswerNo, true, {}, true},
+      {"another folder: Yes creates it", true, "Kept", store::kAnswerYes, true, {kCreate}, true},
+      {"another folder: No", true, "Kept", store::kAnswerNo, false, {kCreate, kRefused}, false},
+      {"one level only", true, "a/b", store::kAnswerYes, false, {kCreate, kCreateFailed}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::DataFolder folder;
+    test::WriteFile(folder / "file", "x");
+    store::AppConfig config;
+    config.quarantine = c.on;
+    config.quarantinePath = c.path;
+    ScriptedUi ui;
+    ui.answer = c.answer;
+    EXPECT_EQ(PrepareFolders(config, ui), c.ready);
+    EXPECT_EQ(ui.boxes, c.boxes);
+    EXPECT_EQ(ui.optionsShown, c.ready ? 0 : 1);
+    if (!c.path.empty() && c.path != "file") {
+      EXPECT_EQ(fs::is_directory(c.path), c.created);
+    }
+    // The attachment folder is checked once the quarantine folder passed.
+    EXPECT_EQ(fs::is_directory("attach"), c.ready);
+  }
+}
+
+TEST(StartupFoldersTest, TheOptionsDialogIsShownUntilTheFoldersPass) {
+  test::DataFolder folder;
+  test::WriteFile(folder / "attach", "not a folder");
+  store::AppConfig config;
+  config.quarantinePath = "";
+  ScriptedUi ui;
+  ui.fix = [&] {
+    config.quarantinePath = "Quarantine";
+    fs::remove("attach");
+  };
+  EXPECT_TRUE(PrepareFolders(config, ui));
+  EXPECT_EQ(ui.boxes, (std::vector<std::string>{kNotSpecified}));
+  EXPECT_EQ(ui.optionsShown, 1);
+  EXPECT_TRUE(fs::is_directory("Quarantine"));
+  EXPECT_TRUE(fs::is_directory("attach"));
+
+  // An attachment path that is a file, with the dialog left unchanged.
+  fs::remove("attach");
+  test::WriteFile(folder / "attach", "not a folder");
+  ScriptedUi unchanged;
+  EXPECT_TRUE(PrepareFolders(config, unchanged));  // the quarantine folder itself is fine
+  EXPECT_EQ(unchanged.boxes, (std::vector<std::string>{"Attachment Path is not a valid directory"}));
+}
+
+}  // namespace
+}  // namespace sorvane::app
