@@ -3,8 +3,9 @@
 #include <random>
 
 #include "filter/DictionarySet.h"
-#include "filter/ScratchFolder.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
+#include "support/ScratchFolder.h"
 
 namespace sorvane::filter {
 namespace {
@@ -57,11 +58,11 @@ TEST(DictionaryTest, WordFileLines) {
 
 TEST(DictionaryTest, LoadsTheListingAndTheWordFiles) {
   test::ScratchFolder folder;
-  folder.Write("dictionary.dat",
-               "  \r\nFirst first.dic\r\nSecond   second words.dic  \r\n\r\nNoFile\r\nMissing missing.dic");
+  test::WriteFile(folder / "dictionary.dat",
+                  "  \r\nFirst first.dic\r\nSecond   second words.dic  \r\n\r\nNoFile\r\nMissing missing.dic");
   // CR LF line ends, an empty line, and a last line without its line end.
-  folder.Write("first.dic", "50 free money\r\nviagra\r\n0 casino\r\n\r\n\" bet \"\r\n25 last line");
-  folder.Write("second words.dic", "jackpot\n");
+  test::WriteFile(folder / "first.dic", "50 free money\r\nviagra\r\n0 casino\r\n\r\n\" bet \"\r\n25 last line");
+  test::WriteFile(folder / "second words.dic", "jackpot\n");
   sorvane::test::RecordingErrors errors;
   DictionarySet set;
   set.AddFront(MakeDictionary("Stale", {{100, "OLD"}}));

@@ -5,8 +5,9 @@
 #include <map>
 
 #include "filter/Dnsbl.h"
-#include "filter/ScratchFolder.h"
 #include "model/ListDate.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace sorvane::filter {
 namespace {
@@ -248,13 +249,13 @@ TEST_F(DnsblTest, ZoneAndAddressLists) {
   EXPECT_EQ(FindIpStat(store, "10.1.2.3")->junkCount, 1);
 
   test::ScratchFolder folder;
-  ASSERT_TRUE(WriteIpLog(store, folder / "IP.log"));
+  ASSERT_TRUE(WriteIpLog(store, (folder / "IP.log").string()));
   // In byte order of the address text.
-  EXPECT_EQ(folder.Read("IP.log"),
+  EXPECT_EQ(test::ReadFile(folder / "IP.log"),
             "10.0.0.2       :  0 -  0\r\n"
             "10.1.2.3       :  0 -  1\r\n"
             "9.1.1.1        :  0 -  0\r\n");
-  EXPECT_FALSE(WriteIpLog(store, folder / "missing/IP.log"));
+  EXPECT_FALSE(WriteIpLog(store, (folder / "missing/IP.log").string()));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include "filter/Classifier.h"
 #include "filter/Rules.h"
-#include "filter/ScratchFolder.h"
 #include "support/FetchedMessage.h"
+#include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace sorvane::filter {
 namespace {
@@ -48,8 +49,8 @@ class RulesTest : public ::testing::Test {
 };
 
 TEST_F(RulesTest, LoadsEveryLineFormInReverseOrder) {
-  folder.Write("rules.dat", kRulesFile);
-  ASSERT_TRUE(LoadRules(store, folder / "rules.dat"));
+  test::WriteFile(folder / "rules.dat", kRulesFile);
+  ASSERT_TRUE(LoadRules(store, (folder / "rules.dat").string()));
   EXPECT_EQ(store.rules.highestNumber, 12);
 
   std::vector<std::string> ids;
@@ -88,41 +89,41 @@ TEST_F(RulesTest, LoadsEveryLineFormInReverseOrder) {
 }
 
 TEST_F(RulesTest, SavingAnUnchangedListGivesTheSameFile) {
-  folder.Write("rules.dat", kRulesFile);
-  ASSERT_TRUE(LoadRules(store, folder / "rules.dat"));
-  ASSERT_TRUE(SaveRules(store, folder / "again.dat"));
-  EXPECT_EQ(folder.Read("again.dat"), kRulesFile);
-  ASSERT_TRUE(LoadRules(store, folder / "again.dat"));
-  ASSERT_TRUE(SaveRules(store, folder / "rules.dat"));
-  EXPECT_EQ(folder.Read("rules.dat"), kRulesFile);
+  test::WriteFile(folder / "rules.dat", kRulesFile);
+  ASSERT_TRUE(LoadRules(store, (folder / "rules.dat").string()));
+  ASSERT_TRUE(SaveRules(store, (folder / "again.dat").string()));
+  EXPECT_EQ(test::ReadFile(folder / "again.dat"), kRulesFile);
+  ASSERT_TRUE(LoadRules(store, (folder / "again.dat").string()));
+  ASSERT_TRUE(SaveRules(store, (folder / "rules.dat").string()));
+  EXPECT_EQ(test::ReadFile(folder / "rules.dat"), kRulesFile);
 
   // A rule disabled in memory gets its "X" on the way out.
   store.rules.items.back().disabled = 1;
-  ASSERT_TRUE(SaveRules(store, folder / "rules.dat"));
-  EXPECT_EQ(folder.Read("rules.dat").substr(0, 8), "001SX \"M");
+  ASSERT_TRUE(SaveRules(store, (folder / "rules.dat").string()));
+  EXPECT_EQ(test::ReadFile(folder / "rules.dat").substr(0, 8), "001SX \"M");
 
   // Nothing is written where the file cannot be made; the old file stays.
-  EXPECT_FALSE(SaveRules(store, folder / "no such folder/rules.dat"));
+  EXPECT_FALSE(SaveRules(store, (folder / "no such folder/rules.dat").string()));
   std::filesystem::create_directory(folder.path() / "locked");
-  folder.Write("locked/rules.dat", "old");
+  test::WriteFile(folder / "locked/rules.dat", "old");
   std::filesystem::permissions(folder.path() / "locked",
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::geteuid() != 0) {  // root writes anywhere
-    EXPECT_FALSE(SaveRules(store, folder / "locked/rules.dat"));
-    EXPECT_EQ(folder.Read("locked/rules.dat"), "old");
+    EXPECT_FALSE(SaveRules(store, (folder / "locked/rules.dat").string()));
+    EXPECT_EQ(test::ReadFile(folder / "locked/rules.dat"), "old");
   }
   std::filesystem::permissions(folder.path() / "locked", std::filesystem::perms::owner_all);
 }
 
 TEST_F(RulesTest, MalformedAndShortLines) {
-  folder.Write("rules.dat",
-               "S01S  \"orphan\" \"ORPHAN\"\r\n"  // no group yet: a rule of its own
-               "001S\r\n"                         // too short: ignored
-               "0\r\n"
-               "005H  \"no value\r\n"        // the description runs to the end
-               "006S  bare WORD Delete\r\n"  // unquoted fields end at a blank
-               "007S  \"d\" \"V\" Delete \"unclosed\r\n");
-  ASSERT_TRUE(LoadRules(store, folder / "rules.dat"));
+  test::WriteFile(folder / "rules.dat",
+                  "S01S  \"orphan\" \"ORPHAN\"\r\n"  // no group yet: a rule of its own
+                  "001S\r\n"                         // too short: ignored
+                  "0\r\n"
+                  "005H  \"no value\r\n"        // the description runs to the end
+                  "006S  bare WORD Delete\r\n"  // unquoted fields end at a blank
+                  "007S  \"d\" \"V\" Delete \"unclosed\r\n");
+  ASSERT_TRUE(LoadRules(store, (folder / "rules.dat").string()));
   ASSERT_EQ(store.rules.items.size(), 4u);
   EXPECT_EQ(store.rules.highestNumber, 7);
   EXPECT_EQ(Rule("005").description, "no value");
@@ -136,7 +137,7 @@ TEST_F(RulesTest, MalformedAndShortLines) {
   EXPECT_EQ(Rule("S01").value, "ORPHAN");
 
   // A missing file means no rules.
-  EXPECT_FALSE(LoadRules(store, folder / "missing.dat"));
+  EXPECT_FALSE(LoadRules(store, (folder / "missing.dat").string()));
   EXPECT_TRUE(store.rules.items.empty());
 }
 
@@ -147,12 +148,12 @@ TEST_F(RulesTest, AConditionWithoutValueStaysInItsGroup) {
       "001   \"group\" \"\"  \"Cat\" 0\r\n"
       "S02S  \"empty\" \"\"\r\n"
       "S01F  \"from\" \"A@EXAMPLE.COM\"\r\n";
-  folder.Write("rules.dat", file);
-  ASSERT_TRUE(LoadRules(store, folder / "rules.dat"));
+  test::WriteFile(folder / "rules.dat", file);
+  ASSERT_TRUE(LoadRules(store, (folder / "rules.dat").string()));
   ASSERT_EQ(store.rules.items.size(), 1u);
   EXPECT_EQ(store.rules.items[0].children.size(), 2u);
-  ASSERT_TRUE(SaveRules(store, folder / "rules.dat"));
-  EXPECT_EQ(folder.Read("rules.dat"), file);
+  ASSERT_TRUE(SaveRules(store, (folder / "rules.dat").string()));
+  EXPECT_EQ(test::ReadFile(folder / "rules.dat"), file);
 }
 
 CustomRule Condition(const std::string& kind, const std::string& value) {
@@ -207,8 +208,8 @@ TEST_F(RulesTest, Matching) {
 }
 
 TEST_F(RulesTest, TheEngineAppliesTheFirstMatchingRuleOnce) {
-  folder.Write("rules.dat", kRulesFile);
-  ASSERT_TRUE(LoadRules(store, folder / "rules.dat"));
+  test::WriteFile(folder / "rules.dat", kRulesFile);
+  ASSERT_TRUE(LoadRules(store, (folder / "rules.dat").string()));
   RuleSet rules(store);
   Classifier classifier(store, FilterServices{nullptr, &rules, nullptr});
   auto lock = store.Lock();

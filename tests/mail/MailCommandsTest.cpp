@@ -11,8 +11,9 @@
 #include "mail/RestoreMessages.h"
 #include "mail/SaveAttachment.h"
 #include "parse/BodyAnalyzer.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
-#include "TempDir.h"
+#include "support/ScratchFolder.h"
 
 namespace sorvane::mail {
 namespace {
@@ -86,13 +87,13 @@ class FakeFetcher : public WholeMessageFetcher {
 // --- Restore ----------------------------------------------------------------------------
 
 TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
-  test::TempDir dir;
+  test::ScratchFolder dir;
   test::WriteFile(dir / "a", "Subject: a\r\n\r\nbody a\r\n");
   test::WriteFile(dir / "c", "Subject: c\r\n\r\nbody c\r\n");
-  QuarantineEntry a{"d", dir / "a", "Spam", "", " me@example.com ", "", "", ""};
-  QuarantineEntry noAccount{"d", dir / "c", "Spam", "", "-", "", "", ""};
-  QuarantineEntry gone{"d", dir / "missing", "Spam", "", "me@example.com", "", "", ""};
-  QuarantineEntry c{"d", dir / "c", "Spam", "", "other@example.com", "", "", ""};
+  QuarantineEntry a{"d", (dir / "a").string(), "Spam", "", " me@example.com ", "", "", ""};
+  QuarantineEntry noAccount{"d", (dir / "c").string(), "Spam", "", "-", "", "", ""};
+  QuarantineEntry gone{"d", (dir / "missing").string(), "Spam", "", "me@example.com", "", "", ""};
+  QuarantineEntry c{"d", (dir / "c").string(), "Spam", "", "other@example.com", "", "", ""};
 
   struct Case {
     const char* why;
@@ -126,7 +127,7 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
   RestoreSelected({a}, "smtp.example.com", sender, errors, window);
   EXPECT_EQ(sender.sent[0].recipient, "me@example.com");
   EXPECT_EQ(sender.sent[0].text, "Subject: a\r\n\r\nbody a\r\n");
-  EXPECT_EQ(sender.sent[0].quarantinePath, dir / "a");
+  EXPECT_EQ(sender.sent[0].quarantinePath, (dir / "a").string());
   EXPECT_EQ(sender.modes[0], "");
 
   // Without a server nothing is tried.
@@ -281,7 +282,7 @@ class SaveAttachmentTest : public ::testing::Test {
     return SaveAttachment({"uid-1", ""}, name, {store, classifier, errors, window, dialogs, fetcher});
   }
 
-  test::TempDir dir;
+  test::ScratchFolder dir;
   model::ListStore store;
   filter::Classifier classifier{store, {}};
   FakeWindow window;
@@ -291,26 +292,26 @@ class SaveAttachmentTest : public ::testing::Test {
 };
 
 TEST_F(SaveAttachmentTest, WritesTheDecodedBytesAndRefusesDangerousNames) {
-  dialogs.savePath = dir / "saved.pdf";
-  EXPECT_EQ(Save("\"report.pdf\""), dir / "saved.pdf");
+  dialogs.savePath = (dir / "saved.pdf").string();
+  EXPECT_EQ(Save("\"report.pdf\""), (dir / "saved.pdf").string());
   EXPECT_EQ(dialogs.proposed, std::vector<std::string>{"attach|report.pdf"});
   EXPECT_EQ(test::ReadFile(dir / "saved.pdf"), std::string("%PDF\0binary", 11));
-  EXPECT_EQ(window.opened, std::vector<std::string>{dir / "saved.pdf"});
+  EXPECT_EQ(window.opened, std::vector<std::string>{(dir / "saved.pdf").string()});
 
-  dialogs.savePath = dir / "notes";
-  EXPECT_EQ(Save("notes.txt"), dir / "notes");
+  dialogs.savePath = (dir / "notes").string();
+  EXPECT_EQ(Save("notes.txt"), (dir / "notes").string());
   EXPECT_EQ(test::ReadFile(dir / "notes"), "plain notes\r\n");
 
-  dialogs.savePath = dir / "run.exe";
+  dialogs.savePath = (dir / "run.exe").string();
   EXPECT_EQ(Save("\"run.exe\""), "");
   EXPECT_FALSE(test::Exists(dir / "run.exe"));
   EXPECT_EQ(errors.messageBoxes(), std::vector<std::string>{"Warning: Possible Virus. Attachment was not saved."});
 
   errors.Clear();
-  dialogs.savePath = dir / "no-such-folder/x";
+  dialogs.savePath = (dir / "no-such-folder/x").string();
   EXPECT_EQ(Save("notes.txt"), "");
   EXPECT_EQ(errors.messageBoxes(),
-            std::vector<std::string>{"Error: Could not save file '" + (dir / "no-such-folder") + "/x'"});
+            std::vector<std::string>{"Error: Could not save file '" + (dir / "no-such-folder").string() + "/x'"});
   EXPECT_EQ(Save("other"), "");  // no such part: nothing happens
 }
 
@@ -334,7 +335,7 @@ TEST_F(SaveAttachmentTest, AnIncompleteMessageIsRetrievedAndDecodedAgain) {
   }
   std::string name;
   fetcher.calls = 0;
-  dialogs.savePath = dir / "data.bin";
+  dialogs.savePath = (dir / "data.bin").string();
   // The part's name as the decoder gives it.
   {
     auto lock = store.Lock();
@@ -346,7 +347,7 @@ TEST_F(SaveAttachmentTest, AnIncompleteMessageIsRetrievedAndDecodedAgain) {
     m->parts.clear();
   }
   ASSERT_FALSE(name.empty());
-  EXPECT_EQ(Save(name), dir / "data.bin");
+  EXPECT_EQ(Save(name), (dir / "data.bin").string());
   EXPECT_EQ(fetcher.calls, 1);
   EXPECT_EQ(test::ReadFile(dir / "data.bin"), std::string("\0\1\2", 3));
   auto lock = store.Lock();

@@ -16,16 +16,17 @@
 #include "mail/QuarantineStore.h"
 #include "mail/QuarantineWriter.h"
 #include "model/ListDate.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
+#include "support/ScratchFolder.h"
 #include "support/ScriptedTransport.h"
-#include "TempDir.h"
 
 namespace sorvane::mail {
 namespace {
 
 using model::MailMessage;
 using test::ReadFile;
-using test::TempDir;
+using test::ScratchFolder;
 
 // --- Names --------------------------------------------------------------------------
 
@@ -134,7 +135,7 @@ class QuarantineWriterTest : public ::testing::Test {
     store.accounts.push_back(model::MailAccount{"me@example.com", "Home", "user", "pop", "pw"});
     store.accounts.push_back(model::MailAccount{"", "NoAddress", "user", "pop", "pw"});
     settings.enabled = true;
-    settings.path = dir.path();
+    settings.path = dir.path().string();
   }
 
   MailMessage& Tagged(const std::string& uid, int number, const std::string& account = "Home") {
@@ -183,7 +184,7 @@ class QuarantineWriterTest : public ::testing::Test {
     return lines;
   }
 
-  TempDir dir;
+  ScratchFolder dir;
   model::ListStore store;
   QuarantineSettings settings;
   ::sorvane::test::RecordingStatus status;
@@ -224,9 +225,9 @@ TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
   EXPECT_EQ(ReadFile(dir / "Za1Zb2Z1"), "Subject: partial\r\n\r\n..stuffed\r\nend\r\n");
   const std::string today = IndexDate(Today());
   EXPECT_EQ(IndexLines(), (std::vector<std::string>{
-                              today + " \"" + (dir / "Za1Zb2Z") +
+                              today + " \"" + (dir / "Za1Zb2Z").string() +
                                   "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
-                              today + " \"" + (dir / "Za1Zb2Z1") +
+                              today + " \"" + (dir / "Za1Zb2Z1").string() +
                                   "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
                           }));
   EXPECT_TRUE(status.Saw("Quarantining 1"));
@@ -237,21 +238,22 @@ TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
 TEST_F(QuarantineWriterTest, AFolderThatCannotTakeTheCopyOrTheIndexStopsTheDeletion) {
   struct Case {
     const char* why;
-    std::function<std::string(const TempDir&)> breakIt;  // returns the folder to use
+    std::function<std::string(const ScratchFolder&)> breakIt;  // returns the folder to use
     std::string report;
   };
   const std::vector<Case> cases = {
-      {"no such folder", [](const TempDir& d) { return d / "missing"; }, "Unable to Quarantine Message:"},
+      {"no such folder", [](const ScratchFolder& d) { return (d / "missing").string(); },
+       "Unable to Quarantine Message:"},
       {"index cannot be opened",
-       [](const TempDir& d) {
+       [](const ScratchFolder& d) {
          std::filesystem::create_directory(d / "Quarantine.lst");
-         return d.path();
+         return d.path().string();
        },
        "Unable to open Quarantine Message List"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    TempDir folder;
+    ScratchFolder folder;
     settings.path = c.breakIt(folder);
     errors.Clear();
     store.ClearMessages();
@@ -276,8 +278,9 @@ TEST_F(QuarantineWriterTest, AnAccountWithoutAddressIsIndexedWithADash) {
   writer.Write("text\r\n");
   ASSERT_TRUE(writer.Finish(m));
   EXPECT_EQ(ReadFile(dir / "u"), "text\r\n");
-  EXPECT_EQ(IndexLines(), (std::vector<std::string>{IndexDate(Today()) + " \"" + (dir / "u") +
-                                                     "\" - 1 Jan 2024 Acct:- From:Bob <bob@example.com> Subject:Buy now"}));
+  EXPECT_EQ(IndexLines(),
+            (std::vector<std::string>{IndexDate(Today()) + " \"" + (dir / "u").string() +
+                                      "\" - 1 Jan 2024 Acct:- From:Bob <bob@example.com> Subject:Buy now"}));
 }
 
 TEST_F(QuarantineWriterTest, AnAbandonedCopyLeavesNoFileAndNoIndexLine) {
@@ -298,7 +301,7 @@ class QuarantineStoreTest : public ::testing::Test {
  protected:
   std::string Line(const CalendarDate& date, const std::string& name, const std::string& category = "Spam") {
     WriteFileAt(name, "copy of " + name);
-    return IndexDate(date) + " \"" + (dir / name) + "\" " + category + " d t Acct:me@x From:f Subject:s\r\n";
+    return IndexDate(date) + " \"" + (dir / name).string() + "\" " + category + " d t Acct:me@x From:f Subject:s\r\n";
   }
   void WriteFileAt(const std::string& name, const std::string& text) { test::WriteFile(dir / name, text); }
   static CalendarDate DaysAgo(int days) {
@@ -306,15 +309,15 @@ class QuarantineStoreTest : public ::testing::Test {
     return {t.year, t.month, t.day};
   }
 
-  TempDir dir;
-  QuarantineStore store{dir.path()};
+  ScratchFolder dir;
+  QuarantineStore store{dir.path().string()};
 };
 
 TEST_F(QuarantineStoreTest, PurgeRemovesExpiredEntriesWithTheirFiles) {
   const std::string old = Line(DaysAgo(8), "old");
   const std::string week = Line(DaysAgo(6), "week");
   const std::string today = Line(DaysAgo(0), "today");
-  const std::string unreadable = "someday \"" + (dir / "keep") + "\" Spam d Acct:a From:f Subject:s\r\n";
+  const std::string unreadable = "someday \"" + (dir / "keep").string() + "\" Spam d Acct:a From:f Subject:s\r\n";
   WriteFileAt("keep", "x");
   test::WriteFile(store.IndexPath(), old + "noblank\r\n" + week + "\r\n" + unreadable + today);
 
@@ -339,7 +342,7 @@ TEST_F(QuarantineStoreTest, AnInterruptedRewriteIsRecoveredFromTheTemporaryCopy)
 
   // The same for an update, which then goes on with its own change.
   std::filesystem::rename(store.IndexPath(), dir / "Quarantine.ls2");
-  ASSERT_TRUE(store.UpdateQuarantineEntry(dir / "today", false, ""));
+  ASSERT_TRUE(store.UpdateQuarantineEntry((dir / "today").string(), false, ""));
   EXPECT_EQ(store.ReadEntries().at(0).category, "Restored");
 }
 
@@ -349,26 +352,26 @@ TEST_F(QuarantineStoreTest, UpdateReplacesTheCategoryOrDropsTheEntryWithItsFile)
   const std::string tail = " d t Acct:me@x From:f Subject:s\r\n";
   const std::string date = IndexDate(today);
 
-  ASSERT_TRUE(store.UpdateQuarantineEntry(dir / "b", false, ""));
+  ASSERT_TRUE(store.UpdateQuarantineEntry((dir / "b").string(), false, ""));
   EXPECT_EQ(ReadFile(store.IndexPath()),
-            Line(today, "a") + date + " \"" + (dir / "b") + "\" Restored" + tail + Line(today, "c"));
-  ASSERT_TRUE(store.UpdateQuarantineEntry(dir / "b", false, "Junk"));
-  ASSERT_TRUE(store.UpdateQuarantineEntry(dir / "b", false, "My Rule"));
+            Line(today, "a") + date + " \"" + (dir / "b").string() + "\" Restored" + tail + Line(today, "c"));
+  ASSERT_TRUE(store.UpdateQuarantineEntry((dir / "b").string(), false, "Junk"));
+  ASSERT_TRUE(store.UpdateQuarantineEntry((dir / "b").string(), false, "My Rule"));
   EXPECT_EQ(ReadFile(store.IndexPath()),
-            Line(today, "a") + date + " \"" + (dir / "b") + "\" \"My Rule\"" + tail + Line(today, "c"));
+            Line(today, "a") + date + " \"" + (dir / "b").string() + "\" \"My Rule\"" + tail + Line(today, "c"));
 
-  ASSERT_TRUE(store.UpdateQuarantineEntry(dir / "a", true, ""));
+  ASSERT_TRUE(store.UpdateQuarantineEntry((dir / "a").string(), true, ""));
   EXPECT_FALSE(test::Exists(dir / "a"));
   EXPECT_TRUE(test::Exists(dir / "c"));
   std::vector<QuarantineEntry> entries = store.ReadEntries();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].path, dir / "b");
+  EXPECT_EQ(entries[0].path, (dir / "b").string());
   EXPECT_EQ(entries[0].category, "My Rule");
-  EXPECT_EQ(entries[1].path, dir / "c");
+  EXPECT_EQ(entries[1].path, (dir / "c").string());
 
   // A path the index does not list deletes nothing.
   WriteFileAt("stranger", "x");
-  ASSERT_TRUE(store.UpdateQuarantineEntry(dir / "stranger", true, ""));
+  ASSERT_TRUE(store.UpdateQuarantineEntry((dir / "stranger").string(), true, ""));
   EXPECT_TRUE(test::Exists(dir / "stranger"));
 }
 

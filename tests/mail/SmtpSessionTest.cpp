@@ -11,9 +11,10 @@
 #include "mail/QuarantineStore.h"
 #include "mail/SmtpServer.h"
 #include "mail/SmtpSession.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
+#include "support/ScratchFolder.h"
 #include "support/ScriptedTransport.h"
-#include "TempDir.h"
 
 namespace sorvane::mail {
 namespace {
@@ -64,11 +65,12 @@ class SmtpSessionTest : public ::testing::Test {
 };
 
 TEST_F(SmtpSessionTest, RestoreWithHeloSendsTheMarkedTextAndMarksTheEntry) {
-  test::TempDir dir;
-  QuarantineStore store(dir.path());
-  test::WriteFile(store.IndexPath(), "01/02/24 \"" + (dir / "u") + "\" Spam d Acct:me@example.com From:f Subject:s\r\n");
+  test::ScratchFolder dir;
+  QuarantineStore store(dir.path().string());
+  test::WriteFile(store.IndexPath(),
+                  "01/02/24 \"" + (dir / "u").string() + "\" Spam d Acct:me@example.com From:f Subject:s\r\n");
   quarantine = &store;
-  message.quarantinePath = dir / "u";
+  message.quarantinePath = (dir / "u").string();
   Open();
   EXPECT_EQ(status.statusLines().back(), "Connecting...");
   Exchange("220 smtp.example.com ESMTP\r\n", "HELO SVP\r\n");

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "store/ConfigFile.h"
-#include "store/DataFolder.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
 
 namespace sorvane::store {
 namespace {
@@ -52,7 +53,7 @@ CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args,
 ConfigFileLists ReadLists(const test::DataFolder& folder) {
   AppConfig config;
   ConfigFileLists lists;
-  ReadConfigFile(folder.Read("sorvane.cfg"), config, lists);
+  ReadConfigFile(test::ReadFile(folder / "sorvane.cfg"), config, lists);
   return lists;
 }
 
@@ -65,7 +66,8 @@ TEST(CliCommands, AccountsAreAddedListedAndRemoved) {
   ASSERT_EQ(run.code, 0) << run.err;
   // A first start says so, on stderr and in the error log of the data folder.
   EXPECT_NE(run.err.find("Error: Configuration File Not Found."), std::string::npos) << run.err;
-  EXPECT_NE(folder.Read("ErrorLog.txt").find(" Error: Error: Configuration File Not Found."), std::string::npos);
+  EXPECT_NE(test::ReadFile(folder / "ErrorLog.txt").find(" Error: Error: Configuration File Not Found."),
+            std::string::npos);
   run = Cli(folder,
             {"account", "add", "--name", "Work", "--server", "pop3s://pop.work.example", "--user", "joe@work.example",
              "--disabled"},
@@ -81,7 +83,7 @@ TEST(CliCommands, AccountsAreAddedListedAndRemoved) {
   const ConfigFileLists lists = ReadLists(folder);
   ASSERT_EQ(lists.accounts.size(), 2u);
   EXPECT_EQ(lists.accounts[1].password, "pass word");  // the file is reversed when read
-  EXPECT_EQ(folder.Read("sorvane.cfg").find("s3cret"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg").find("s3cret"), std::string::npos);
 
   run = Cli(folder, {"account", "remove", "Home"});
   EXPECT_EQ(run.code, 0) << run.err;
@@ -103,7 +105,7 @@ TEST(CliCommands, SettingsAndZonesAreSaved) {
 
   AppConfig config;
   ConfigFileLists lists;
-  ReadConfigFile(folder.Read("sorvane.cfg"), config, lists);
+  ReadConfigFile(test::ReadFile(folder / "sorvane.cfg"), config, lists);
   EXPECT_EQ(config.checkMail, 15);
   EXPECT_EQ(config.quarantine, 0);
   EXPECT_EQ(config.smtpServer, "mx.example");
@@ -116,7 +118,7 @@ TEST(CliCommands, BadInputIsNamedAndChangesNothing) {
   test::DataFolder folder;
   ASSERT_EQ(Cli(folder, {"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n").code, 0);
   ASSERT_EQ(Cli(folder, {"dnsbl", "add", "zen.example"}).code, 0);
-  const std::string before = folder.Read("sorvane.cfg");
+  const std::string before = test::ReadFile(folder / "sorvane.cfg");
 
   struct Case {
     std::vector<std::string> args;
@@ -148,7 +150,7 @@ TEST(CliCommands, BadInputIsNamedAndChangesNothing) {
     const CliRun run = Cli(folder, c.args, c.input);
     EXPECT_EQ(run.code, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(folder.Read("sorvane.cfg"), before) << c.message;
+    EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg"), before) << c.message;
   }
 }
 
@@ -179,13 +181,14 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
   EXPECT_EQ(rows[1][2].rfind("Dict: ", 0), 0u);
   EXPECT_EQ(rows[2], (std::vector<std::string>{plain, "", "", "-"}));
   EXPECT_NE(run.err.find("cannot read 'missing.eml'"), std::string::npos) << run.err;
-  EXPECT_FALSE(folder.Exists("reject.dat"));
+  EXPECT_FALSE(test::Exists(folder / "reject.dat"));
 
   run = Cli(folder, {"classify", "--save", demo});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find(demo + "/30-dinner-friday-reply.eml\t"), std::string::npos);
-  EXPECT_NE(folder.Read("reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
-  EXPECT_NE(folder.Read("URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"), std::string::npos);
+  EXPECT_NE(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
+  EXPECT_NE(test::ReadFile(folder / "URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

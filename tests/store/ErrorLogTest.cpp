@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "common/ShortDate.h"
-#include "store/DataFolder.h"
 #include "store/ErrorLog.h"
 #include "store/MessageCountdown.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
 
 namespace sorvane::store {
@@ -66,7 +67,7 @@ TEST(ErrorLog, ReportsWithTheSystemTextLogsAndShowsATenSecondBox) {
   EXPECT_EQ(box.shown[0].text, expected);
   EXPECT_EQ(box.shown[0].caption, "Sorvane Error");
   EXPECT_EQ(box.shown[0].ticks, 100);
-  EXPECT_EQ(folder.Read("ErrorLog.txt"),
+  EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"),
             common::FormatLocaleShortDate(2024, 3, 5) + " 14:07 Error: " + expected + "\r\n");
   EXPECT_EQ(reporter.PendingErrors(), "");  // the box closed
 }
@@ -78,7 +79,7 @@ TEST(ErrorLog, PutsCrBeforeBareLineFeedsAndAppends) {
   reporter.SetClock(FixedTime);
   EXPECT_EQ(reporter.ReportError("one\ntwo\r\nthree", 0), "one\r\ntwo\r\nthree");
   reporter.ReportError("second", 0);
-  const std::string log = folder.Read("ErrorLog.txt");
+  const std::string log = test::ReadFile(folder / "ErrorLog.txt");
   EXPECT_NE(log.find(" Error: one\r\ntwo\r\nthree\r\n"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 16), " Error: second\r\n");
 }
@@ -91,7 +92,7 @@ TEST(ErrorLog, OtherCaptionsAreNeitherLoggedNorCollected) {
   EXPECT_EQ(reporter.ShowAppMessage("Exit Sorvane?", "Warning", kTypeYesNo), kAnswerYes);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].ticks, 0);
-  EXPECT_FALSE(folder.Exists("ErrorLog.txt"));
+  EXPECT_FALSE(test::Exists(folder / "ErrorLog.txt"));
 }
 
 TEST(ErrorLog, ErrorsWhileABoxIsOpenAreCollectedIntoIt) {
@@ -109,7 +110,7 @@ TEST(ErrorLog, ErrorsWhileABoxIsOpenAreCollectedIntoIt) {
   EXPECT_EQ(seenByBox, "first\r\nsecond\r\nthird");
   EXPECT_EQ(reporter.PendingErrors(), "");
   // All three were logged.
-  const std::string log = folder.Read("ErrorLog.txt");
+  const std::string log = test::ReadFile(folder / "ErrorLog.txt");
   EXPECT_NE(log.find("Error: second\r\n"), std::string::npos);
   EXPECT_NE(log.find("Error: third\r\n"), std::string::npos);
 }
@@ -184,7 +185,7 @@ TEST(ErrorLog, ReportsFromManyThreadsOpenOneBoxAndKeepEveryEntryWhole) {
     end = std::min(pending.find("\r\n", start), pending.size());
     collected.insert(pending.substr(start, end - start));
   }
-  const std::string log = folder.Read("ErrorLog.txt");
+  const std::string log = test::ReadFile(folder / "ErrorLog.txt");
   for (int t = 0; t < 4; ++t) {
     for (int i = 0; i < 10; ++i) {
       const std::string text = "t" + std::to_string(t) + " e" + std::to_string(i);
@@ -196,17 +197,17 @@ TEST(ErrorLog, ReportsFromManyThreadsOpenOneBoxAndKeepEveryEntryWhole) {
 
 TEST(ErrorLog, ClearAsksFirstAndOnlyYesEmptiesTheLog) {
   test::DataFolder folder;
-  folder.Write("ErrorLog.txt", "old entry\r\n");
+  test::WriteFile(folder / "ErrorLog.txt", "old entry\r\n");
   test::RecordingErrors ui;  // answers No
   EXPECT_FALSE(ClearErrorLog(ui));
-  EXPECT_EQ(folder.Read("ErrorLog.txt"), "old entry\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"), "old entry\r\n");
   EXPECT_EQ(ui.messageBoxes(), std::vector<std::string>{"Warning: Clear Error Log?"});
 
   FakeBox box;
   box.answer = kAnswerYes;
   AppErrorReporter reporter(box);
   EXPECT_TRUE(ClearErrorLog(reporter));
-  EXPECT_EQ(folder.Read("ErrorLog.txt"), "");
+  EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"), "");
   ASSERT_EQ(box.shown.size(), 2u);
   EXPECT_EQ(box.shown[0].type, kTypeYesNo | kIconExclamation);
   EXPECT_EQ(box.shown[1].text, "Error Log Cleared.");

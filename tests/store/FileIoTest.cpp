@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "store/DataFolder.h"
 #include "store/FileIo.h"
+#include "store/TemporaryFiles.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
 
 namespace sorvane::store {
 namespace {
@@ -14,13 +16,13 @@ namespace fs = std::filesystem;
 
 TEST(FileIo, ReplacesWholeKeepsPermissionsAndLeavesNoTemporary) {
   test::DataFolder folder;
-  folder.Write("list.dat", "old");
+  test::WriteFile(folder / "list.dat", "old");
   fs::permissions(folder.path() / "list.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_EQ(WriteFileAtomically("list.dat", "new content"), 0);
-  EXPECT_EQ(folder.Read("list.dat"), "new content");
+  EXPECT_EQ(test::ReadFile(folder / "list.dat"), "new content");
   EXPECT_EQ(fs::status(folder.path() / "list.dat").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(folder.TemporaryFiles(), 0);
+  EXPECT_EQ(test::TemporaryFiles(folder.path()), 0);
 
   std::string read;
   EXPECT_EQ(ReadWholeFile("list.dat", read), 0);
@@ -32,22 +34,22 @@ TEST(FileIo, ReplacesWholeKeepsPermissionsAndLeavesNoTemporary) {
 TEST(FileIo, ALinkedFileIsReplacedThroughItsLink) {
   test::DataFolder folder;
   fs::create_directory(folder.path() / "shared");
-  folder.Write("shared/reject.dat", "old");
+  test::WriteFile(folder / "shared/reject.dat", "old");
   fs::create_symlink("shared/reject.dat", folder.path() / "reject.dat");
   ASSERT_EQ(WriteFileAtomically("reject.dat", "new"), 0);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.path() / "reject.dat")));
-  EXPECT_EQ(folder.Read("shared/reject.dat"), "new");
+  EXPECT_EQ(test::ReadFile(folder / "shared/reject.dat"), "new");
 }
 
 TEST(FileIo, AFailureLeavesTheOldFile) {
   test::DataFolder folder;
-  folder.Write("a.dat", "old");
+  test::WriteFile(folder / "a.dat", "old");
   EXPECT_EQ(WriteFileAtomically("a.dat", "new", [](const std::string&) { return false; }), ECANCELED);
-  EXPECT_EQ(folder.Read("a.dat"), "old");
+  EXPECT_EQ(test::ReadFile(folder / "a.dat"), "old");
   EXPECT_EQ(WriteFileAtomically("no-such-folder/a.dat", "new"), ENOENT);
   fs::create_directory(folder.path() / "dir.dat");
   EXPECT_EQ(WriteFileAtomically("dir.dat", "new"), EISDIR);
-  EXPECT_EQ(folder.TemporaryFiles(), 0);
+  EXPECT_EQ(test::TemporaryFiles(folder.path()), 0);
 }
 
 }  // namespace

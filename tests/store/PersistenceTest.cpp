@@ -13,10 +13,12 @@
 #include "filter/Dnsbl.h"
 #include "filter/Lists.h"
 #include "model/ListDate.h"
-#include "store/DataFolder.h"
 #include "store/Persistence.h"
 #include "store/Scramble.h"
+#include "store/TemporaryFiles.h"
 #include "store/UrlFile.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
 
 namespace sorvane::store {
@@ -35,27 +37,27 @@ const std::vector<std::string> kSavedFiles = {"settings.cfg", "sorvane.cfg",   "
 
 // A data folder as a previous run left it.
 void WriteFixture(const test::DataFolder& folder) {
-  folder.Write("dictionary.dat", "Gambling gambling.dic\r\nPharmacy pharmacy.dic\r\n");
-  folder.Write("gambling.dic", "casino\r\n");
-  folder.Write("pharmacy.dic", "50 cheap pills\r\n");
-  folder.Write("sorvane.cfg",
-               "+\r\nCheckMail=10\r\nQuarantine=1-\r\nQuarantineDays=14\r\nQuarantinePath=Quarantine\r\n"
-               "SMTPServer=smtp.example\r\nAuthenticate=0\r\nAuthLogin=\r\nAuthPasswd=\r\nAutoDelete=0\r\n"
-               "ShowTextOnly=0\r\nBlackList_DNS_Servers:\r\n\t+zen.example\r\n\t-old.example\r\nExclusions:\r\n"
-               "Inactive Dictionaries:\r\n\t-Gambling\r\nAccounts:\r\n"
-               "+\tHome\r\n\t\tme@home.example\r\n\t\tpop.home.example\r\n\t\tme\r\n\t\t" +
-                   ScramblePassword("pw") + "\r\n");
-  folder.Write("settings.cfg", "FromName=\"Me\"\r\nShowSimple=hex:00000000\r\n");
-  folder.Write("friend.dat", "pal@friend.example\r\n*@family.example\r\n");
-  folder.Write("contacts.dat", "shop@store.example\r\n");
-  folder.Write("whitelist.dat", "\r\nlist@news.example\r\n");
-  folder.Write("reject.dat", "spam@junk.example\n\n*@junk2.example\nme@home.example\n");
-  folder.Write("checksum.dat", "0000001111 a@junk.example " + DaysAgo(3) + "\r\n" + "-000000001 b@junk.example " +
-                                   DaysAgo(3) + "\r\n" + "0000002222 c@junk.example " + DaysAgo(61) + "\r\n" +
-                                   "0000003333 d@junk.example\r\n");
-  folder.Write("URL.dat", "D:45000.500000000 D:45001.250000000 http://spam.example/buy/\r\n");
-  folder.Write("Status.dat",
-               "Ver:1.00\r\n" + DaysAgo(1) + " JB uid-1\r\n" + DaysAgo(16) + " A uid-old\r\n" + "- F uid-undated\r\n");
+  test::WriteFile(folder / "dictionary.dat", "Gambling gambling.dic\r\nPharmacy pharmacy.dic\r\n");
+  test::WriteFile(folder / "gambling.dic", "casino\r\n");
+  test::WriteFile(folder / "pharmacy.dic", "50 cheap pills\r\n");
+  test::WriteFile(folder / "sorvane.cfg",
+                  "+\r\nCheckMail=10\r\nQuarantine=1-\r\nQuarantineDays=14\r\nQuarantinePath=Quarantine\r\n"
+                  "SMTPServer=smtp.example\r\nAuthenticate=0\r\nAuthLogin=\r\nAuthPasswd=\r\nAutoDelete=0\r\n"
+                  "ShowTextOnly=0\r\nBlackList_DNS_Servers:\r\n\t+zen.example\r\n\t-old.example\r\nExclusions:\r\n"
+                  "Inactive Dictionaries:\r\n\t-Gambling\r\nAccounts:\r\n"
+                  "+\tHome\r\n\t\tme@home.example\r\n\t\tpop.home.example\r\n\t\tme\r\n\t\t" +
+                      ScramblePassword("pw") + "\r\n");
+  test::WriteFile(folder / "settings.cfg", "FromName=\"Me\"\r\nShowSimple=hex:00000000\r\n");
+  test::WriteFile(folder / "friend.dat", "pal@friend.example\r\n*@family.example\r\n");
+  test::WriteFile(folder / "contacts.dat", "shop@store.example\r\n");
+  test::WriteFile(folder / "whitelist.dat", "\r\nlist@news.example\r\n");
+  test::WriteFile(folder / "reject.dat", "spam@junk.example\n\n*@junk2.example\nme@home.example\n");
+  test::WriteFile(folder / "checksum.dat",
+                  "0000001111 a@junk.example " + DaysAgo(3) + "\r\n" + "-000000001 b@junk.example " + DaysAgo(3) +
+                      "\r\n" + "0000002222 c@junk.example " + DaysAgo(61) + "\r\n" + "0000003333 d@junk.example\r\n");
+  test::WriteFile(folder / "URL.dat", "D:45000.500000000 D:45001.250000000 http://spam.example/buy/\r\n");
+  test::WriteFile(folder / "Status.dat", "Ver:1.00\r\n" + DaysAgo(1) + " JB uid-1\r\n" + DaysAgo(16) +
+                                             " A uid-old\r\n" + "- F uid-undated\r\n");
 }
 
 // The application's state as the files hold it, in a form that ignores
@@ -141,17 +143,18 @@ TEST(Persistence, SaveWritesTheFormatsAndLoadingItAgainGivesTheSameState) {
   ASSERT_EQ(LoadAll(first.persistence), 1);
   SaveAll(first.persistence);
   EXPECT_TRUE(first.errors.messageBoxes().empty()) << first.errors.Transcript();
-  EXPECT_EQ(folder.TemporaryFiles(), 0);
+  EXPECT_EQ(test::TemporaryFiles(folder.path()), 0);
 
-  EXPECT_EQ(folder.Read("friend.dat"), "*@family.example\r\npal@friend.example\r\n");
-  EXPECT_EQ(folder.Read("whitelist.dat"), "list@news.example\r\n");
-  EXPECT_EQ(folder.Read("URL.dat"), "D:45000.500000000 D:45001.250000000 http://spam.example/buy/\r\n");
-  EXPECT_EQ(folder.Read("checksum.dat"), "0000003333 d@junk.example " + model::FormatShortDate(kNow) + "\r\n" +
-                                             "0000001111 a@junk.example " + DaysAgo(3) + "\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "friend.dat"), "*@family.example\r\npal@friend.example\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "whitelist.dat"), "list@news.example\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "URL.dat"), "D:45000.500000000 D:45001.250000000 http://spam.example/buy/\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "checksum.dat"), "0000003333 d@junk.example " + model::FormatShortDate(kNow) +
+                                                         "\r\n" + "0000001111 a@junk.example " + DaysAgo(3) + "\r\n");
   // The entry of 16 days ago has expired; the undated one is dated today.
-  EXPECT_EQ(folder.Read("Status.dat"), "Ver:1.00\r\n" + model::FormatShortDate(kNow) + " F uid-undated\r\n" +
-                                           common::Trimmed(DaysAgo(1)) + " JB uid-1\r\n");
-  const std::string config = folder.Read("sorvane.cfg");
+  EXPECT_EQ(test::ReadFile(folder / "Status.dat"), "Ver:1.00\r\n" + model::FormatShortDate(kNow) +
+                                                       " F uid-undated\r\n" + common::Trimmed(DaysAgo(1)) +
+                                                       " JB uid-1\r\n");
+  const std::string config = test::ReadFile(folder / "sorvane.cfg");
   EXPECT_NE(config.find("BlackList_DNS_Servers:\r\n\t-old.example\r\n\t+zen.example\r\nExclusions:\r\n"
                         "Inactive Dictionaries:\r\n\t-Gambling\r\nAccounts:\r\n+\tHome\r\n"),
             std::string::npos);
@@ -164,7 +167,7 @@ TEST(Persistence, SaveWritesTheFormatsAndLoadingItAgainGivesTheSameState) {
   ASSERT_EQ(LoadAll(third.persistence), 1);
   EXPECT_EQ(third.Snapshot(), state);
   // Two save cycles give the same order back.
-  EXPECT_EQ(folder.Read("friend.dat"), "pal@friend.example\r\n*@family.example\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "friend.dat"), "pal@friend.example\r\n*@family.example\r\n");
 }
 
 TEST(Persistence, FirstRunStartsFromDefaultsAndWritesEveryFile) {
@@ -178,10 +181,10 @@ TEST(Persistence, FirstRunStartsFromDefaultsAndWritesEveryFile) {
 
   SaveAll(app.persistence);
   for (const char* name : {"friend.dat", "contacts.dat", "whitelist.dat", "reject.dat", "checksum.dat", "URL.dat"})
-    EXPECT_EQ(folder.Read(name), " ") << name;
-  EXPECT_EQ(folder.Read("Status.dat"), "Ver:1.00\r\n");
-  EXPECT_EQ(folder.Read("sorvane.cfg").substr(0, 25), "+\r\nCheckMail=0\r\nQuarantin");
-  EXPECT_TRUE(folder.Exists("settings.cfg"));
+    EXPECT_EQ(test::ReadFile(folder / name), " ") << name;
+  EXPECT_EQ(test::ReadFile(folder / "Status.dat"), "Ver:1.00\r\n");
+  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg").substr(0, 25), "+\r\nCheckMail=0\r\nQuarantin");
+  EXPECT_TRUE(test::Exists(folder / "settings.cfg"));
   EXPECT_EQ(fs::status(folder.path() / "sorvane.cfg").permissions() & fs::perms::others_read, fs::perms::none);
 
   App again;
@@ -192,8 +195,9 @@ TEST(Persistence, FirstRunStartsFromDefaultsAndWritesEveryFile) {
 
 TEST(Persistence, WithAnAccountTheMissingListFilesAreNamed) {
   test::DataFolder folder;
-  folder.Write("dictionary.dat", "");
-  folder.Write("sorvane.cfg", "+\r\nX:\r\nExclusions:\r\nInactive Dictionaries:\r\nAccounts:\r\n+\tA\r\n\t\tpop\r\n");
+  test::WriteFile(folder / "dictionary.dat", "");
+  test::WriteFile(folder / "sorvane.cfg",
+                  "+\r\nX:\r\nExclusions:\r\nInactive Dictionaries:\r\nAccounts:\r\n+\tA\r\n\t\tpop\r\n");
   App app;
   ASSERT_EQ(LoadAll(app.persistence), 1);
   EXPECT_EQ(
@@ -219,29 +223,30 @@ TEST(Persistence, AFileThatExistsButCannotBeReadIsNeverReplaced) {
   const std::vector<std::string> boxes = app.errors.messageBoxes();
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Error: Error Saving Configuration"), boxes.end());
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Error: Could not save Reject List"), boxes.end());
-  EXPECT_EQ(folder.Read("friend.dat"), "*@family.example\r\npal@friend.example\r\n");  // the others were saved
+  EXPECT_EQ(test::ReadFile(folder / "friend.dat"),
+            "*@family.example\r\npal@friend.example\r\n");  // the others were saved
 }
 
 TEST(Persistence, AFailedReplacementKeepsTheOldFileAndTheNextFileIsStillSaved) {
   test::DataFolder folder;
   WriteFixture(folder);
-  const std::string oldReject = folder.Read("reject.dat");
+  const std::string oldReject = test::ReadFile(folder / "reject.dat");
   App app;
   ASSERT_EQ(LoadAll(app.persistence), 1);
   filter::AddToReject(app.store, "new@junk.example");
   app.persistence.beforeReplace = [](const std::string& path) { return path != "reject.dat"; };
   SaveAll(app.persistence);
-  EXPECT_EQ(folder.Read("reject.dat"), oldReject);
+  EXPECT_EQ(test::ReadFile(folder / "reject.dat"), oldReject);
   EXPECT_EQ(app.errors.messageBoxes(), std::vector<std::string>{"Error: Could not save Reject List"});
-  EXPECT_EQ(folder.Read("checksum.dat").substr(0, 10), "0000003333");
-  EXPECT_EQ(folder.TemporaryFiles(), 0);
+  EXPECT_EQ(test::ReadFile(folder / "checksum.dat").substr(0, 10), "0000003333");
+  EXPECT_EQ(test::TemporaryFiles(folder.path()), 0);
 }
 
 TEST(Persistence, ASaveKilledBeforeAnyReplacementLeavesEveryFileOldOrNew) {
   test::DataFolder folder;
   WriteFixture(folder);
   std::map<std::string, std::string> before;
-  for (const std::string& name : kSavedFiles) before[name] = folder.Read(name);
+  for (const std::string& name : kSavedFiles) before[name] = test::ReadFile(folder / name);
 
   App app;
   ASSERT_EQ(LoadAll(app.persistence), 1);
@@ -255,12 +260,12 @@ TEST(Persistence, ASaveKilledBeforeAnyReplacementLeavesEveryFileOldOrNew) {
   SaveAll(app.persistence);
   std::map<std::string, std::string> after;
   for (const std::string& name : kSavedFiles) {
-    after[name] = folder.Read(name);
+    after[name] = test::ReadFile(folder / name);
     ASSERT_NE(after[name], before[name]) << name;
   }
 
   for (size_t killAt = 0; killAt < kSavedFiles.size(); ++killAt) {
-    for (const std::string& name : kSavedFiles) folder.Write(name, before[name]);
+    for (const std::string& name : kSavedFiles) test::WriteFile(folder / name, before[name]);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -277,7 +282,8 @@ TEST(Persistence, ASaveKilledBeforeAnyReplacementLeavesEveryFileOldOrNew) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "killAt " << killAt;
     for (size_t i = 0; i < kSavedFiles.size(); ++i) {
       const std::string& name = kSavedFiles[i];
-      EXPECT_EQ(folder.Read(name), i < killAt ? after[name] : before[name]) << name << ", killed at " << killAt;
+      EXPECT_EQ(test::ReadFile(folder / name), i < killAt ? after[name] : before[name])
+          << name << ", killed at " << killAt;
     }
     App reloaded;
     EXPECT_EQ(LoadAll(reloaded.persistence), 1);

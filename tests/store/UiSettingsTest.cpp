@@ -7,8 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "store/DataFolder.h"
 #include "store/UiSettings.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
 #include "support/RecordingSinks.h"
 
 namespace sorvane::store {
@@ -215,7 +216,7 @@ TEST(UiSettings, FirstStartIsSilentAndOtherFailuresAreReported) {
 TEST(UiSettings, AFileWeMayNotReadIsAQuestionOfRights) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   test::DataFolder folder;
-  folder.Write(kSettingsFileName, "ShowSimple=hex:00000000\r\n");
+  test::WriteFile(folder / kSettingsFileName, "ShowSimple=hex:00000000\r\n");
   std::filesystem::permissions(folder.path() / kSettingsFileName, std::filesystem::perms::none);
   test::RecordingErrors errors;
   AppConfig config;

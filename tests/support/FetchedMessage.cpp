@@ -8,14 +8,17 @@ model::MailMessage& AddFetchedMessage(model::ListStore& store, const std::string
   bool inBody = false;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r'))
-      line.insert(line.size() - 1, "\r");
-    start = end;
+    size_t newline = text.find('\n', start);
+    if (newline == std::string::npos) newline = text.size();
+    // The line with its end made CR LF; a last line without one stays so.
+    std::string line = text.substr(start, newline - start);
+    if (newline < text.size()) {
+      if (line.empty() || line.back() != '\r') line += '\r';
+      line += '\n';
+    }
+    start = newline + 1;
     message.rawText += line;
-    if (!inBody && (line == "\r\n" || line == "\n")) {
+    if (!inBody && line == "\r\n") {
       inBody = true;
       continue;
     }

@@ -5,19 +5,21 @@
 #include <gtest/gtest.h>
 
 #include "app/UpdateHandOver.h"
+#include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ProgramRun.h"
-#include "updater/TempFolder.h"
 #include "updater/UpdateServer.h"
+#include "updater/UpdaterFiles.h"
 
 namespace sorvane::updater::test {
 namespace {
 
+using ::sorvane::test::ScratchFolder;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 TEST(HandOver, MarkerInAnyLetterCase) {
-  TempFolder folder;
+  ScratchFolder folder;
   EXPECT_FALSE(app::UpdatePending(folder.path()));
   std::filesystem::create_directory(folder / "updatefiles");
   EXPECT_FALSE(app::UpdatePending(folder.path())) << "a folder is no marker";
@@ -32,7 +34,7 @@ TEST(HandOver, MarkerInAnyLetterCase) {
 TEST(HandOver, TheMainProgramBecomesTheUpdater) {
   UpdateServer server;
   ASSERT_TRUE(server.Start());
-  TempFolder folder;
+  ScratchFolder folder;
   const std::time_t date = LocalTime(2026, 7, 8, 9, 10, 11);
   WriteFile(folder / "Updater.cfg", "127.0.0.1:" + std::to_string(server.port()) + "\r\n/list.txt\r\n");
   server.Serve("/list.txt", FileLine("rules.dat", "new rules", date, "/rules.dat") + "<END>\r\n");

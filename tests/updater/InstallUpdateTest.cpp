@@ -6,14 +6,16 @@
 
 #include <set>
 
+#include "support/ScratchFolder.h"
 #include "updater/BackupName.h"
 #include "updater/InstallUpdate.h"
 #include "updater/ScriptedUpdaterHost.h"
-#include "updater/TempFolder.h"
+#include "updater/UpdaterFiles.h"
 
 namespace sorvane::updater::test {
 namespace {
 
+using ::sorvane::test::ScratchFolder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -71,7 +73,7 @@ class Install : public ::testing::Test {
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
   std::vector<std::string> Log() const { return LogMessages(program / "Updater.log"); }
 
-  TempFolder temp;
+  ScratchFolder temp;
   std::filesystem::path program = temp / "program";
   ScriptedUpdaterHost host;
 };

@@ -6,17 +6,19 @@
 #include <climits>
 #include <clocale>
 
+#include "support/ScratchFolder.h"
 #include "updater/CommandLine.h"
 #include "updater/FileChecksum.h"
 #include "updater/ListingParser.h"
-#include "updater/TempFolder.h"
 #include "updater/UpdateLog.h"
 #include "updater/UpdaterConfig.h"
+#include "updater/UpdaterFiles.h"
 #include "updater/UpdaterHost.h"
 
 namespace sorvane::updater::test {
 namespace {
 
+using ::sorvane::test::ScratchFolder;
 using ::testing::ElementsAre;
 
 std::string CaseName(const char* name) {
@@ -128,7 +130,7 @@ TEST(Checksum, SumsSignedBytesWithWrapAround) {
 }
 
 TEST(Checksum, OfAFileReadInBlocks) {
-  TempFolder folder;
+  ScratchFolder folder;
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7);
   WriteFile(folder / "f", bytes);
@@ -145,7 +147,7 @@ TEST(CommandLine, WordsWithDashOrSlashInAnyCase) {
 }
 
 TEST(UpdaterCfg, TwoTrimmedLines) {
-  TempFolder folder;
+  ScratchFolder folder;
   EXPECT_TRUE(ReadUpdaterConfig(folder / "Updater.cfg").host.empty());
   WriteFile(folder / "Updater.cfg", " \tupdates.example:8080 \r\n/list/files.txt\r\nignored\r\n");
   UpdaterConfig config = ReadUpdaterConfig(folder / "Updater.cfg");
@@ -183,7 +185,7 @@ TEST(UpdaterLog, DatedEntriesAppendedWithCrLf) {
   std::time_t when = LocalTime(2026, 1, 2, 3, 4, 5);
   EXPECT_EQ(UpdateLog::FormatEntry(when, "Starting Update Check."), "01/02/26 03:04:05 - Starting Update Check.\r\n");
 
-  TempFolder folder;
+  ScratchFolder folder;
   RecordingView view;
   UpdateLog log(folder / "Updater.log", {}, [when] { return when; });
   log.SetView(&view);
@@ -196,7 +198,7 @@ TEST(UpdaterLog, DatedEntriesAppendedWithCrLf) {
 }
 
 TEST(UpdaterLog, UnwritableLogIsShownForEveryMessage) {
-  TempFolder folder;
+  ScratchFolder folder;
   std::filesystem::create_directory(folder / "Updater.log");
   std::vector<std::string> alerts;
   UpdateLog log(folder / "Updater.log",

@@ -8,14 +8,16 @@
 #include <memory>
 
 #include "common/TextUtil.h"
+#include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ScriptedUpdaterHost.h"
-#include "updater/TempFolder.h"
 #include "updater/UpdaterApp.h"
+#include "updater/UpdaterFiles.h"
 
 namespace sorvane::updater::test {
 namespace {
 
+using ::sorvane::test::ScratchFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -63,7 +65,7 @@ class UpdateCheck : public ::testing::Test {
   std::vector<std::string> Log() const { return LogMessages(program / "Updater.log"); }
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
 
-  TempFolder temp;
+  ScratchFolder temp;
   std::filesystem::path program = temp / "program";
   ScriptedUpdaterHost host;
 };

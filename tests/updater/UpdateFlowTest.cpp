@@ -11,14 +11,16 @@
 
 #include "common/TextUtil.h"
 #include "integration/EventLoop.h"
+#include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ProgramRun.h"
-#include "updater/TempFolder.h"
 #include "updater/UpdateServer.h"
+#include "updater/UpdaterFiles.h"
 
 namespace sorvane::updater::test {
 namespace {
 
+using ::sorvane::test::ScratchFolder;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -55,7 +57,7 @@ class UpdateFlow : public ::testing::Test {
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
 
   UpdateServer server;
-  TempFolder temp;
+  ScratchFolder temp;
   std::filesystem::path program = temp / "program";
 };
 

@@ -1,48 +1,14 @@
-#include "updater/TempFolder.h"
+#include "updater/UpdaterFiles.h"
 
 #include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "updater/FileOps.h"
 
 namespace sorvane::updater::test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-updater-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  // Folders a test made unreadable must not stop the clean-up.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error)) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                                              std::filesystem::perm_options::add, error);
-  }
-  std::filesystem::remove_all(path_, error);
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void WriteFile(const std::filesystem::path& path, const std::string& bytes, std::time_t modified) {
   WriteFile(path, bytes);
   SetModificationTime(path, modified);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 std::time_t ModifiedAt(const std::filesystem::path& path) {
