@@ -95,8 +95,9 @@ std::string FormatShortDate(const DateTime& date, bool monthFirst) {
 std::string FormatShortDate(const DateTime& date) { return FormatShortDate(date, LocaleMonthFirst()); }
 
 DateTime ParseShortDate(std::string_view input, bool monthFirst) {
-  std::string text(input);
-  if (text.size() > 1 && text[1] == '/') text.insert(0, " ");
+  // A one-digit first field is read as if padded to two.
+  const bool padded = input.size() > 1 && input[1] == '/';
+  const std::string text = (padded ? std::string(" ") : std::string()) + std::string(input);
   auto at = [&](size_t position) -> int {
     return position < text.size() ? static_cast<int>(common::ParseLong(std::string_view(text).substr(position)) % 100)
                                   : 0;

@@ -26,7 +26,7 @@ UpdaterConfig ReadUpdaterConfig(const std::filesystem::path& file) {
 std::optional<UpdateServer> ParseUpdateServer(std::string_view hostLine) {
   // Only a plain host line: no scheme is accepted.
   if (hostLine.find("://") != std::string_view::npos) return std::nullopt;
-  static constexpr common::ServerScheme kPlainOnly{"", "", kDefaultUpdatePort, 0};
+  static constexpr common::ServerScheme kPlainOnly{"", "", kDefaultUpdatePort, 0, 0};
   std::optional<common::ServerAddress> address = common::ParseServerAddress(hostLine, kPlainOnly);
   if (!address) return std::nullopt;
   return UpdateServer{address->host, address->port};
