@@ -1,4 +1,4 @@
-// sorvane-cli's configuration and classify commands, run as a user runs them.
+// sorvane-cli's configuration, classify and quarantine commands, run as a user runs them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -189,6 +189,44 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
   EXPECT_NE(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
   EXPECT_NE(test::ReadFile(folder / "URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"),
             std::string::npos);
+}
+
+TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) {
+  test::DataFolder folder;
+  ASSERT_EQ(Cli(folder, {"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n").code, 0);
+  test::WriteFile(folder / "Quarantine/Quarantine.lst",
+                  "01/02/26 \"Quarantine/a\" Spam Mon, 1 Feb Acct:me@x.org From:\"Ann\" <ann@x.org> Subject:Hi\r\n"
+                  "01/03/26 \"Quarantine/b\" - Tue, 2 Feb Acct:- From:bob@y.org Subject:Re: Hi\r\n");
+
+  const CliRun list = Cli(folder, {"quarantine"});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "01/03/26\tQuarantine/b\t\tTue, 2 Feb\t-\tbob@y.org\tbob@y.org\tRe: Hi\n"
+            "01/02/26\tQuarantine/a\tSpam\tMon, 1 Feb\tme@x.org\tAnn\tann@x.org\tHi\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"restore"}, 2, "", "restore needs the paths"},
+      {{"quarantine", "extra"}, 2, "", "takes no arguments"},
+      {{"restore", "Quarantine/a"}, 1, "", "no SMTP server set"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(folder, c.args);
+    EXPECT_EQ(run.code, c.code) << c.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+
+  // A path the index does not list is named; nothing is sent for it.
+  ASSERT_EQ(Cli(folder, {"set", "SMTPServer", "127.0.0.1:1"}).code, 0);
+  const CliRun unknown = Cli(folder, {"restore", "Quarantine/zzz"});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_EQ(unknown.out, "Quarantine/zzz\tnot in the quarantine index\n");
 }
 
 }  // namespace
