@@ -33,10 +33,13 @@ cmake --build build-asan -j"$jobs"
   ctest "${ctest_args[@]}")
 
 echo "== build-tsan (ThreadSanitizer: the engine's threads)"
-# Only the pure C++ engine: Qt's own libraries are not instrumented.
+# The classification thread with tag commands, and the mail workers, the
+# classifier and the driver against real servers. Qt's own libraries are not
+# instrumented: no data crosses threads through Qt's event queue.
 cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_TSAN=ON
-cmake --build build-tsan -j"$jobs" --target filter_tests
+cmake --build build-tsan -j"$jobs" --target filter_tests integration_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/filter/filter_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/integration/integration_tests --gtest_brief=1
 
 echo "== build-fuzz (libFuzzer targets under ASan + UBSan, clang)"
 # A smoke run: each target FUZZ_SECONDS seconds on its seed corpus.

@@ -1,9 +1,15 @@
 #include "app/AccountWorker.h"
 
-#include <QDeadlineTimer>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
+#include <cstdint>
 
 #include "mail/Pop3Session.h"
 
@@ -24,42 +30,89 @@ AccountWorker::AccountWorker(const SessionServices& services, model::MailAccount
 
 AccountWorker::~AccountWorker() {
   RequestExit();
-  Wait(-1);
-  delete thread_;
+  if (thread_.joinable()) thread_.join();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void AccountWorker::Start() {
-  if (thread_ != nullptr) return;
-  thread_ = new QThread;
-  context_ = new QObject;
-  context_->moveToThread(thread_);
-  // The context (and with it every queued command) goes with the thread.
-  QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
-  thread_->start();
+  if (thread_.joinable()) return;
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  thread_ = std::thread([this] { Run(); });
+}
+
+void AccountWorker::Run() {
+  QEventLoop loop;
+  QObject context;
+  QSocketNotifier wake(wakeFd_, QSocketNotifier::Read);
+  QObject::connect(&wake, &QSocketNotifier::activated, &context, [this] {
+    uint64_t count = 0;
+    if (::read(wakeFd_, &count, sizeof count) < 0) {
+      // Nothing to read: the commands were taken at an earlier wake-up.
+    }
+    TakeQueued();
+  });
+  loop_ = &loop;
+  context_ = &context;
+  TakeQueued();  // commands posted before the loop ran
+  if (!exitTaken_) loop.exec();
+  EndSession(false);
+  // Objects the session left for deletion go with the loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  loop_ = nullptr;
+  context_ = nullptr;
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  finishedChanged_.notify_all();
+}
+
+void AccountWorker::Enqueue(Command command) {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(command));
+  }
+  const uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) {
+    // The counter is full (never in practice): a wake-up is pending anyway.
+  }
+}
+
+void AccountWorker::TakeQueued() {
+  std::deque<Command> commands;
+  {
+    std::lock_guard lock(mutex_);
+    commands.swap(queue_);
+  }
+  for (Command& command : commands) {
+    if (command.word == kExit || command.delayMs <= 0) {
+      Take(command.word, command.retrieveUid);
+      continue;
+    }
+    // The timer belongs to the loop's context, so it dies with the thread.
+    QTimer::singleShot(std::chrono::milliseconds(command.delayMs), context_,
+                       [this, word = command.word, uid = command.retrieveUid] { Take(word, uid); });
+  }
 }
 
 void AccountWorker::Post(const std::string& word, const std::string& retrieveUid, int delayMs) {
-  if (context_ == nullptr || exitRequested_) return;
-  QObject* context = context_;
-  QMetaObject::invokeMethod(
-      context,
-      [this, context, word, retrieveUid, delayMs] {
-        // The timer lives on the worker's thread, so it dies with it.
-        QTimer::singleShot(delayMs, context, [this, word, retrieveUid] { Take(word, retrieveUid); });
-      },
-      Qt::QueuedConnection);
+  if (exitRequested_) return;
+  Enqueue({word, retrieveUid, delayMs});
 }
 
 void AccountWorker::RequestExit() {
   if (exitRequested_.exchange(true)) return;
-  if (context_ == nullptr) return;
-  QMetaObject::invokeMethod(
-      context_, [this] { Take(kExit, {}); }, Qt::QueuedConnection);
+  Enqueue({kExit, {}, 0});
 }
 
 bool AccountWorker::Wait(int milliseconds) {
-  if (thread_ == nullptr) return true;
-  return milliseconds < 0 ? thread_->wait() : thread_->wait(QDeadlineTimer(milliseconds));
+  if (!thread_.joinable()) return true;
+  std::unique_lock lock(mutex_);
+  if (milliseconds < 0) {
+    finishedChanged_.wait(lock, [this] { return finished_; });
+  } else {
+    finishedChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return finished_; });
+  }
+  return finished_;
 }
 
 void AccountWorker::EndSession(bool interrupted) {
@@ -72,7 +125,8 @@ void AccountWorker::EndSession(bool interrupted) {
 void AccountWorker::Take(const std::string& word, const std::string& retrieveUid) {
   if (word == kExit) {
     EndSession(false);
-    QThread::currentThread()->quit();
+    exitTaken_ = true;
+    if (loop_ != nullptr) loop_->quit();
     return;
   }
   if (exitRequested_) return;

@@ -9,7 +9,6 @@
 #include "app/MailSettings.h"
 #include "app/StartupFolders.h"
 #include "platform/CaresResolver.h"
-#include "platform/MailClient.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
@@ -38,7 +37,7 @@ Engine::~Engine() { Shutdown(); }
 store::Persistence Engine::Files() {
   store::Persistence persistence{store_, config_, dictionaries_, ui_};
   persistence.dictionaryFolder = options_.dictionaryFolder;
-  persistence.findMailClient = platform::FindDefaultMailClient;
+  persistence.findMailClient = options_.findMailClient;
   return persistence;
 }
 

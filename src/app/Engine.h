@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MailDriver.h"
@@ -14,6 +16,7 @@
 #include "mail/QuarantineWriter.h"
 #include "model/Bins.h"
 #include "model/ListStore.h"
+#include "platform/MailClient.h"
 #include "store/AppConfig.h"
 #include "store/Persistence.h"
 
@@ -27,6 +30,8 @@ struct EngineOptions {
   filter::ClassifierWorker::Pauses classifierPauses{};
   platform::TransportOptions transport;
   int webmailProxyPort = mail::kWebmailProxyPort;
+  // Asks the desktop for its mail program; empty: not asked.
+  std::function<std::optional<std::string>()> findMailClient = platform::FindDefaultMailClient;
   // The copy saved before each deletion; null: the quarantine folder of the
   // configuration.
   mail::QuarantineStep* quarantine = nullptr;

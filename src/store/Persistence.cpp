@@ -65,15 +65,16 @@ ConfigFileLists CurrentConfigLists(const model::ListStore& store, const filter::
 }
 
 int LoadAll(Persistence& p) {
+  // Asking the desktop runs a program: not while the store is locked.
+  const std::optional<std::string> mailClient = p.findMailClient ? p.findMailClient() : std::nullopt;
+
   auto lock = p.store.Lock();
   p.store.isLoading = true;
   ClearAll(p);
 
   filter::LoadDictionaries(p.dictionaries, p.errors, p.dictionaryFolder);
 
-  if (p.findMailClient) {
-    if (std::optional<std::string> command = p.findMailClient()) p.config.defaultMailClient = *command;
-  }
+  if (mailClient) p.config.defaultMailClient = *mailClient;
   if (const int error = LoadSettings(p.config, p.errors); error != 0 && error != ENOENT)
     p.config.unreadableFiles.insert(kSettingsFileName);
 

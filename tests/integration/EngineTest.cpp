@@ -82,6 +82,9 @@ class EngineTest : public ::testing::Test {
     app::EngineOptions options;
     options.dictionaryFolder = SORVANE_DATA_DIR;
     options.classifierPauses = {0ms, 0ms, 10ms};
+    // Not the desktop's: and the query's child process would share the
+    // thread checker's memory (vfork) and confuse it.
+    options.findMailClient = nullptr;
     auto engine = std::make_unique<app::Engine>(ui, options);
     EXPECT_TRUE(engine->Start());
     return engine;

@@ -1,8 +1,10 @@
 #include "integration/ScriptedServer.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +20,7 @@ namespace {
 // follows the peer's reading instead of piling up in our own memory.
 constexpr qint64 kFloodQueue = 256 * 1024;
 constexpr size_t kFloodChunk = 64 * 1024;
+constexpr int kStopCheckMs = 10;
 
 std::string Shortened(const std::string& text) {
   constexpr size_t kShown = 200;
@@ -94,52 +97,47 @@ class Connection : public QObject {
 
 }  // namespace
 
-class ScriptedServer::Thread : public QThread {
- public:
-  explicit Thread(ScriptedServer& owner) : owner_(owner) {}
-  std::promise<int> listening;
-
- protected:
-  void run() override {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-      listening.set_value(0);
-      return;
-    }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-      while (QTcpSocket* socket = server.nextPendingConnection()) {
-        auto* connection = new Connection(socket, owner_.responder_,
-                                          [this](const std::string& line, bool fromClient) {
-                                            owner_.Record(line, fromClient);
-                                          });
-        connection->setParent(&server);
-        connection->Queue(owner_.greeting_);
-      }
-    });
-    listening.set_value(server.serverPort());
-    exec();
-  }
-
- private:
-  ScriptedServer& owner_;
-};
-
 ScriptedServer::ScriptedServer(ServerActions greeting, Responder responder)
     : greeting_(std::move(greeting)), responder_(std::move(responder)) {}
 
 ScriptedServer::~ScriptedServer() {
-  if (thread_) {
-    thread_->quit();
-    thread_->wait();
-  }
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  thread_.join();
 }
 
 bool ScriptedServer::Start() {
-  thread_ = std::make_unique<Thread>(*this);
-  std::future<int> port = thread_->listening.get_future();
-  thread_->start();
+  std::promise<int> listening;
+  std::future<int> port = listening.get_future();
+  thread_ = std::thread([this, &listening] { Run(listening); });
   port_ = port.get();
   return port_ != 0;
+}
+
+void ScriptedServer::Run(std::promise<int>& listening) {
+  QEventLoop loop;
+  QTcpServer server;
+  if (!server.listen(QHostAddress::LocalHost, 0)) {
+    listening.set_value(0);
+    return;
+  }
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+      auto* connection = new Connection(socket, responder_,
+                                        [this](const std::string& line, bool fromClient) { Record(line, fromClient); });
+      connection->setParent(&server);
+      connection->Queue(greeting_);
+    }
+  });
+  // Polled rather than posted: a quit posted from another thread would pass
+  // through Qt's event queue, whose locks the thread checker cannot see.
+  QTimer stopCheck;
+  QObject::connect(&stopCheck, &QTimer::timeout, &loop, [this, &loop] {
+    if (stopping_) loop.quit();
+  });
+  stopCheck.start(kStopCheckMs);
+  listening.set_value(server.serverPort());
+  loop.exec();
 }
 
 void ScriptedServer::Record(const std::string& line, bool fromClient) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QThread>
 
 #include <atomic>
 #include <cstddef>
@@ -8,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sorvane::integration {
@@ -52,13 +52,15 @@ class ScriptedServer {
   std::string Transcript() const;
 
  private:
-  class Thread;
-  friend class Thread;
+  // The server's thread: listens, reports the port, then runs its event loop
+  // until the destructor quits it.
+  void Run(std::promise<int>& listening);
   void Record(const std::string& line, bool fromClient);
 
   ServerActions greeting_;
   Responder responder_;
-  std::unique_ptr<Thread> thread_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> received_;
