@@ -15,7 +15,7 @@ constexpr long kErrorColour = 255;
 // No pauses: nothing else shares the processor with the engine here.
 filter::ClassifierWorker::Pauses BriskPauses() {
   using std::chrono::milliseconds;
-  return {milliseconds(0), milliseconds(0), milliseconds(20)};
+  return {milliseconds(0), milliseconds(0), milliseconds(100)};
 }
 
 }  // namespace

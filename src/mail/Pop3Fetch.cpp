@@ -186,7 +186,7 @@ void Pop3Session::EndOfMessage() {
       }
     }
     if (twin == nullptr) {
-      record.uid = record.messageId;
+      ctx_.store.RenameMessage(record, record.messageId);
       record.idChecked = 1;
       record.messageId = key;
     } else {

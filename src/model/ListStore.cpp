@@ -12,19 +12,31 @@ ListStore::ListStore() : now(NowLocal) {}
 
 // Message chain ---------------------------------------------------------------
 
-MailMessage* ListStore::FindMessage(const std::string& uid, const std::string& messageId) {
-  for (MailMessage& message : messages_) {
-    if (message.withdrawn || message.uid != uid) continue;
-    if (!messageId.empty() && message.messageId != messageId) continue;
-    return &message;
+template <typename Wanted>
+MailMessage* ListStore::FirstWithUid(const std::string& uid, Wanted wanted) {
+  const Indexed* first = nullptr;
+  auto [begin, end] = byUid_.equal_range(uid);
+  for (auto it = begin; it != end; ++it) {
+    const Indexed& entry = it->second;
+    if (entry.message->withdrawn || !wanted(*entry.message)) continue;
+    if (first == nullptr || entry.order < first->order) first = &entry;
   }
-  return nullptr;
+  return first == nullptr ? nullptr : first->message;
+}
+
+ListStore::UidIndex::iterator ListStore::IndexEntry(const MailMessage& message) {
+  auto [begin, end] = byUid_.equal_range(message.uid);
+  for (auto it = begin; it != end; ++it)
+    if (it->second.message == &message) return it;
+  return byUid_.end();
+}
+
+MailMessage* ListStore::FindMessage(const std::string& uid, const std::string& messageId) {
+  return FirstWithUid(uid, [&](const MailMessage& m) { return messageId.empty() || m.messageId == messageId; });
 }
 
 MailMessage* ListStore::FindAccountMessage(const std::string& uid, const std::string& account) {
-  for (MailMessage& message : messages_)
-    if (!message.withdrawn && message.uid == uid && message.account == account) return &message;
-  return nullptr;
+  return FirstWithUid(uid, [&](const MailMessage& m) { return m.account == account; });
 }
 
 MailMessage* ListStore::FindOrAddMessage(const std::string& uid, const std::string& account) {
@@ -34,13 +46,25 @@ MailMessage* ListStore::FindOrAddMessage(const std::string& uid, const std::stri
   message.account = account;
   message.number = recordCounter++;
   message.owner = this;
+  byUid_.emplace(uid, Indexed{appended_++, &message});
   ApplyStatusFlags(message, FindStatus(uid));
   UpdateStatus(message);
   return &message;
 }
 
+void ListStore::RenameMessage(MailMessage& message, const std::string& uid) {
+  uint64_t order = appended_++;
+  if (auto entry = IndexEntry(message); entry != byUid_.end()) {
+    order = entry->second.order;
+    byUid_.erase(entry);
+  }
+  message.uid = uid;
+  byUid_.emplace(uid, Indexed{order, &message});
+}
+
 void ListStore::ClearMessages() {
   messages_.clear();
+  byUid_.clear();
   serversTotal = 0;
   recordCounter = 0;
   ++chainGeneration_;
@@ -51,6 +75,7 @@ int ListStore::DestroyWithdrawn() {
   for (auto it = messages_.begin(); it != messages_.end();) {
     if (it->withdrawn && !it->busy) {
       RemoveStatus(*it);
+      if (auto entry = IndexEntry(*it); entry != byUid_.end()) byUid_.erase(entry);
       it = messages_.erase(it);
       ++destroyed;
     } else {

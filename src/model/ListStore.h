@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/AddressList.h"
@@ -51,6 +52,8 @@ class ListStore {
   // chain with the next sequence number and its saved tags applied. Never
   // null: a record that cannot be made ends the program (allocation failure).
   MailMessage* FindOrAddMessage(const std::string& uid, const std::string& account);
+  // Gives a record a new uid (the only way a record's uid may change).
+  void RenameMessage(MailMessage& message, const std::string& uid);
   // Deletes every record and zeroes the servers' total and record counter.
   void ClearMessages();
   // Unlinks and destroys the records that are withdrawn and not busy, with
@@ -133,9 +136,24 @@ class ListStore {
   int deleteTotal = 0;        // records tagged when the deletion run began
 
  private:
+  // The records by uid, so that the lookups made for every line a server
+  // sends do not walk the chain. Records are only ever appended, so `order`
+  // is their chain order.
+  struct Indexed {
+    uint64_t order;
+    MailMessage* message;
+  };
+  using UidIndex = std::unordered_multimap<std::string, Indexed>;
+
+  // The first record in chain order with this uid for which `wanted` holds.
+  template <typename Wanted>
+  MailMessage* FirstWithUid(const std::string& uid, Wanted wanted);
+  UidIndex::iterator IndexEntry(const MailMessage& message);
 
   std::mutex mutex_;
   Chain messages_;
+  UidIndex byUid_;
+  uint64_t appended_ = 0;
   unsigned chainGeneration_ = 0;
 };
 

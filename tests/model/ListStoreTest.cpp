@@ -39,6 +39,34 @@ TEST(ListStore, FindSkipsWithdrawnAndMatchesMessageIdWhenGiven) {
   EXPECT_EQ(store.FindMessage("other", ""), nullptr);
 }
 
+TEST(ListStore, LookupsFollowRenamesDestructionAndChainOrder) {
+  ListStore store;
+  auto lock = store.Lock();
+  MailMessage* home = store.FindOrAddMessage("!-!", "Home");
+  MailMessage* work = store.FindOrAddMessage("u1", "Work");
+  MailMessage* later = store.FindOrAddMessage("u1", "Home");
+  EXPECT_EQ(store.FindAccountMessage("u1", "Home"), later);
+  EXPECT_EQ(store.FindMessage("u1", ""), work);
+
+  // A provisional record takes its real id and keeps its place in the chain.
+  store.RenameMessage(*home, "u1");
+  EXPECT_EQ(store.FindMessage("!-!", ""), nullptr);
+  EXPECT_EQ(store.FindMessage("u1", ""), home);
+  later->withdrawn = 1;
+  EXPECT_EQ(store.FindAccountMessage("u1", "Home"), home);
+
+  // Destroyed records leave no trace; a new record of the uid is found.
+  home->withdrawn = 1;
+  EXPECT_EQ(store.DestroyWithdrawn(), 2);
+  EXPECT_EQ(store.FindAccountMessage("u1", "Home"), nullptr);
+  MailMessage* again = store.FindOrAddMessage("u1", "Home");
+  EXPECT_EQ(store.FindAccountMessage("u1", "Home"), again);
+  EXPECT_EQ(store.FindMessage("u1", ""), work);
+
+  store.ClearMessages();
+  EXPECT_EQ(store.FindMessage("u1", ""), nullptr);
+}
+
 TEST(ListStore, DestroyWithdrawnKeepsBusyRecords) {
   ListStore store;
   auto lock = store.Lock();
