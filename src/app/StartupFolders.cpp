@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDefaultQuarantineFolder = "Quarantine";
-
 enum class FolderState { Folder, Missing, NotAFolder };
 
 FolderState StateOf(const std::string& path) {
@@ -33,45 +31,51 @@ bool CreateFolder(const std::string& path) {
 
 void ShowError(UserInterface& ui, const std::string& text) { ui.ShowAppMessage(text, "Error", store::kTypeOk); }
 
+// What the checks of one folder say.
+struct FolderTexts {
+  const char* notAFolder;
+  const char* createQuestion;  // null: created without asking
+  const char* refused;
+  const char* createFailed;
+};
+
+constexpr FolderTexts kQuarantineTexts{
+    "Quarantine Path is not a valid directory.\nPlease specify a valid folder, or turn off quarantine.",
+    "Quarantine Directory does not exist.\nCreate?",
+    "Quarantine Path is not a valid directory. \nPlease specify a valid folder, or turn off quarantine.",
+    "Error Creating Quarantine Directory"};
+constexpr FolderTexts kAttachmentTexts{"Attachment Path is not a valid directory", nullptr, nullptr,
+                                       "Error Creating Attachment Directory"};
+
+// The folder exists, or was created (after asking, when `texts` ask).
+bool FolderReady(const std::string& path, const FolderTexts& texts, UserInterface& ui) {
+  switch (StateOf(path)) {
+    case FolderState::Folder:
+      return true;
+    case FolderState::NotAFolder:
+      ShowError(ui, texts.notAFolder);
+      return false;
+    case FolderState::Missing:
+      break;
+  }
+  if (texts.createQuestion != nullptr &&
+      ui.ShowAppMessage(texts.createQuestion, "Error", store::kTypeYesNo) != store::kAnswerYes) {
+    ShowError(ui, texts.refused);
+    return false;
+  }
+  if (CreateFolder(path)) return true;
+  ShowError(ui, texts.createFailed);
+  return false;
+}
+
 bool QuarantineFolderReady(const std::string& path, UserInterface& ui) {
   if (path.empty()) {
     ShowError(ui, "Quarantine Path not specified");
     return false;
   }
-  switch (StateOf(path)) {
-    case FolderState::Folder:
-      return true;
-    case FolderState::NotAFolder:
-      ShowError(ui, "Quarantine Path is not a valid directory.\nPlease specify a valid folder, or turn off quarantine.");
-      return false;
-    case FolderState::Missing:
-      break;
-  }
-  if (path != kDefaultQuarantineFolder &&
-      ui.ShowAppMessage("Quarantine Directory does not exist.\nCreate?", "Error", store::kTypeYesNo) !=
-          store::kAnswerYes) {
-    ShowError(ui, "Quarantine Path is not a valid directory. \nPlease specify a valid folder, or turn off quarantine.");
-    return false;
-  }
-  if (CreateFolder(path)) return true;
-  ShowError(ui, "Error Creating Quarantine Directory");
-  return false;
-}
-
-bool AttachmentFolderReady(UserInterface& ui) {
-  const std::string path = mail::kAttachFolder;
-  switch (StateOf(path)) {
-    case FolderState::Folder:
-      return true;
-    case FolderState::NotAFolder:
-      ShowError(ui, "Attachment Path is not a valid directory");
-      return false;
-    case FolderState::Missing:
-      break;
-  }
-  if (CreateFolder(path)) return true;
-  ShowError(ui, "Error Creating Attachment Directory");
-  return false;
+  FolderTexts texts = kQuarantineTexts;
+  if (path == store::AppConfig().quarantinePath) texts.createQuestion = nullptr;  // the program's own default
+  return FolderReady(path, texts, ui);
 }
 
 }  // namespace
@@ -79,7 +83,7 @@ bool AttachmentFolderReady(UserInterface& ui) {
 bool PrepareFolders(const store::AppConfig& config, UserInterface& ui) {
   for (;;) {
     const bool quarantineReady = config.quarantine == 0 || QuarantineFolderReady(config.quarantinePath, ui);
-    if (quarantineReady && AttachmentFolderReady(ui)) return true;
+    if (quarantineReady && FolderReady(mail::kAttachFolder, kAttachmentTexts, ui)) return true;
     if (!ui.EditOptions()) return quarantineReady;
   }
 }
