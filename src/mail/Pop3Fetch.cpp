@@ -176,6 +176,10 @@ void Pop3Session::EndOfMessage() {
     }
   }
   dotDeferred_ = false;
+  // The texts grew a line at a time; the record keeps them as long as it lives.
+  record.rawText.shrink_to_fit();
+  record.headerText.shrink_to_fit();
+  record.bodyText.shrink_to_fit();
   if (record.uid == kProvisionalUid) {
     const std::string key = parse::MessageIdKey(&record);
     MailMessage* twin = nullptr;

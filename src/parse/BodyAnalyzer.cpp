@@ -47,6 +47,13 @@ void AnalyzeBody(model::MailMessage& message) {
   int lineCount = 0;
   message.workText = RemoveMarkup(work, lineCount);
   ComputeBodyChecksum(message, lineCount);
+  // The results live as long as the record: no spare capacity.
+  message.workText.shrink_to_fit();
+  message.checkText.shrink_to_fit();
+  for (model::MimePart& part : message.parts) {
+    part.text.shrink_to_fit();
+    part.decoded.shrink_to_fit();
+  }
 }
 
 }  // namespace sorvane::parse
