@@ -10,7 +10,7 @@
 #include "app/Engine.h"
 #include "app/RecordTable.h"
 #include "store/ConfigFile.h"
-#include "store/FileIo.h"
+#include "store/Persistence.h"
 
 namespace sorvane::app {
 namespace {
@@ -67,15 +67,22 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
     result.error = "cannot make a temporary data folder";
     return result;
   }
-  store::AppConfig config;
-  store::ConfigFileLists lists;
-  lists.accounts.push_back({"demo@example.org", "Demo", kUser, serverText, kPassword});
-  if (store::WriteFileAtomically("sorvane.cfg", store::FormatConfigFile(config, lists)) != 0) {
-    result.error = "cannot write sorvane.cfg in the temporary data folder";
-    return result;
+  ConsoleUi ui(verbose);
+  {
+    // The data folder as a first 'account add' leaves it: the account, the
+    // settings and empty lists.
+    model::ListStore store;
+    store.accounts.push_back({"demo@example.org", "Demo", kUser, serverText, kPassword});
+    store::AppConfig config;
+    filter::DictionarySet noDictionaries;
+    store::Persistence files(store, config, noDictionaries, ui);
+    store::SaveAll(files);
+    if (!fs::exists(store::kConfigFileName)) {
+      result.error = "cannot write sorvane.cfg in the temporary data folder";
+      return result;
+    }
   }
 
-  ConsoleUi ui(verbose);
   EngineOptions options;
   options.dictionaryFolder = dictionaries;
   options.classifierPauses = {std::chrono::milliseconds(0), std::chrono::milliseconds(0),
