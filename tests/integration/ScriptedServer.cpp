@@ -1,15 +1,10 @@
 #include "integration/ScriptedServer.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <memory>
 #include <sstream>
 
 namespace sorvane::integration {
@@ -20,7 +15,6 @@ namespace {
 // follows the peer's reading instead of piling up in our own memory.
 constexpr qint64 kFloodQueue = 256 * 1024;
 constexpr size_t kFloodChunk = 64 * 1024;
-constexpr int kStopCheckMs = 10;
 
 std::string Shortened(const std::string& text) {
   constexpr size_t kShown = 200;
@@ -29,12 +23,12 @@ std::string Shortened(const std::string& text) {
 }
 
 // One client connection: collects its lines and works off the action queue.
+// A child of its socket, so it goes with it.
 class Connection : public QObject {
  public:
   Connection(QTcpSocket* socket, ScriptedServer::Responder& responder,
              std::function<void(const std::string&, bool)> record)
-      : socket_(socket), responder_(responder), record_(std::move(record)) {
-    socket_->setParent(this);
+      : QObject(socket), socket_(socket), responder_(responder), record_(std::move(record)) {
     connect(socket_, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { closed_ = true; });
@@ -98,46 +92,16 @@ class Connection : public QObject {
 }  // namespace
 
 ScriptedServer::ScriptedServer(ServerActions greeting, Responder responder)
-    : greeting_(std::move(greeting)), responder_(std::move(responder)) {}
+    : greeting_(std::move(greeting)),
+      responder_(std::move(responder)),
+      server_([this](QTcpSocket* socket) { Accept(socket); }) {}
 
-ScriptedServer::~ScriptedServer() {
-  if (!thread_.joinable()) return;
-  stopping_ = true;
-  thread_.join();
-}
+ScriptedServer::~ScriptedServer() = default;
 
-bool ScriptedServer::Start() {
-  std::promise<int> listening;
-  std::future<int> port = listening.get_future();
-  thread_ = std::thread([this, &listening] { Run(listening); });
-  port_ = port.get();
-  return port_ != 0;
-}
-
-void ScriptedServer::Run(std::promise<int>& listening) {
-  QEventLoop loop;
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost, 0)) {
-    listening.set_value(0);
-    return;
-  }
-  QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-    while (QTcpSocket* socket = server.nextPendingConnection()) {
-      auto* connection = new Connection(socket, responder_,
-                                        [this](const std::string& line, bool fromClient) { Record(line, fromClient); });
-      connection->setParent(&server);
-      connection->Queue(greeting_);
-    }
-  });
-  // Polled rather than posted: a quit posted from another thread would pass
-  // through Qt's event queue, whose locks the thread checker cannot see.
-  QTimer stopCheck;
-  QObject::connect(&stopCheck, &QTimer::timeout, &loop, [this, &loop] {
-    if (stopping_) loop.quit();
-  });
-  stopCheck.start(kStopCheckMs);
-  listening.set_value(server.serverPort());
-  loop.exec();
+void ScriptedServer::Accept(QTcpSocket* socket) {
+  auto record = [this](const std::string& line, bool fromClient) { Record(line, fromClient); };
+  auto* connection = new Connection(socket, responder_, record);
+  connection->Queue(greeting_);
 }
 
 void ScriptedServer::Record(const std::string& line, bool fromClient) {

@@ -1,14 +1,14 @@
 #pragma once
 
-
-#include <atomic>
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackServer.h"
+
+class QTcpSocket;
 
 namespace sorvane::integration {
 
@@ -41,8 +41,8 @@ class ScriptedServer {
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
   // Listens on 127.0.0.1 at a free port; false when it could not.
-  bool Start();
-  int port() const { return port_; }
+  bool Start() { return server_.Start(); }
+  int port() const { return server_.port(); }
 
   // Every line the clients sent, in order.
   std::vector<std::string> ReceivedLines() const;
@@ -52,19 +52,17 @@ class ScriptedServer {
   std::string Transcript() const;
 
  private:
-  // The server's thread: listens, reports the port, then runs its event loop
-  // until the destructor quits it.
-  void Run(std::promise<int>& listening);
+  // Runs on the server's thread for each new client.
+  void Accept(QTcpSocket* socket);
   void Record(const std::string& line, bool fromClient);
 
   ServerActions greeting_;
   Responder responder_;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> received_;
   std::vector<std::string> transcript_;
+  // Last, so that its thread has stopped before what it uses goes.
+  test::LoopbackServer server_;
 };
 
 // A well-behaved POP3 mailbox for the scripted server: answers USER, PASS,

@@ -1,11 +1,6 @@
 #include "updater/UpdateServer.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
-
-#include <future>
 
 namespace sorvane::updater::test {
 
@@ -22,61 +17,26 @@ std::string PathOf(const std::string& line) {
 
 }  // namespace
 
-class UpdateServer::Thread : public QThread {
- public:
-  explicit Thread(UpdateServer& owner) : owner_(owner) {}
-  std::promise<int> listening;
+UpdateServer::UpdateServer() : server_([this](QTcpSocket* socket) { Accept(socket); }) {}
 
- protected:
-  void run() override {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-      listening.set_value(0);
-      return;
-    }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-      while (QTcpSocket* socket = server.nextPendingConnection()) {
-        socket->setParent(&server);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
-      }
-    });
-    listening.set_value(server.serverPort());
-    exec();
-  }
+UpdateServer::~UpdateServer() = default;
 
- private:
-  void Answer(QTcpSocket* socket) {
-    if (socket->property("answered").toBool() || !socket->canReadLine()) return;
-    socket->setProperty("answered", true);
-    std::string line = socket->readLine().toStdString();
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::string path = PathOf(line);
-    owner_.Record(path);
-    bool known = false;
-    std::string body = owner_.BodyFor(path, known);
-    if (known) socket->write(body.data(), static_cast<qint64>(body.size()));
-    socket->disconnectFromHost();  // once the body is out
-  }
-
-  UpdateServer& owner_;
-};
-
-UpdateServer::UpdateServer() = default;
-
-UpdateServer::~UpdateServer() {
-  if (thread_) {
-    thread_->quit();
-    thread_->wait();
-  }
+void UpdateServer::Accept(QTcpSocket* socket) {
+  QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
 }
 
-bool UpdateServer::Start() {
-  thread_ = std::make_unique<Thread>(*this);
-  std::future<int> port = thread_->listening.get_future();
-  thread_->start();
-  port_ = port.get();
-  return port_ != 0;
+void UpdateServer::Answer(QTcpSocket* socket) {
+  if (socket->property("answered").toBool() || !socket->canReadLine()) return;
+  socket->setProperty("answered", true);
+  std::string line = socket->readLine().toStdString();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::string path = PathOf(line);
+  Record(path);
+  bool known = false;
+  std::string body = BodyFor(path, known);
+  if (known) socket->write(body.data(), static_cast<qint64>(body.size()));
+  socket->disconnectFromHost();  // once the body is out
 }
 
 void UpdateServer::Serve(const std::string& path, const std::string& body) {

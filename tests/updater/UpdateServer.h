@@ -1,10 +1,13 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "support/LoopbackServer.h"
+
+class QTcpSocket;
 
 namespace sorvane::updater::test {
 
@@ -20,8 +23,8 @@ class UpdateServer {
   UpdateServer& operator=(const UpdateServer&) = delete;
 
   // Listens on 127.0.0.1 at a free port; false when it could not.
-  bool Start();
-  int port() const { return port_; }
+  bool Start() { return server_.Start(); }
+  int port() const { return server_.port(); }
 
   // What a request for `path` ("/list.txt") gets from now on.
   void Serve(const std::string& path, const std::string& body);
@@ -29,15 +32,17 @@ class UpdateServer {
   std::vector<std::string> Paths() const;
 
  private:
-  class Thread;
+  // Run on the server's thread.
+  void Accept(QTcpSocket* socket);
+  void Answer(QTcpSocket* socket);
   std::string BodyFor(const std::string& path, bool& known) const;
   void Record(const std::string& path);
 
-  std::unique_ptr<Thread> thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
   std::vector<std::string> paths_;
+  // Last, so that its thread has stopped before what it uses goes.
+  sorvane::test::LoopbackServer server_;
 };
 
 }  // namespace sorvane::updater::test
