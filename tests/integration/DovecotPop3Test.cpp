@@ -324,9 +324,12 @@ struct TlsCase {
 
 class DovecotTlsTest : public DovecotPop3Test, public ::testing::WithParamInterface<TlsCase> {
  protected:
+  // The certificate names 127.0.0.1 as well as localhost. The address keeps
+  // the test free of host name lookups, which Qt runs on threads of its own
+  // that the thread checker cannot follow.
   std::string TlsServer() const {
     const int port = GetParam().implicitPort ? server_.tlsPort() : server_.plainPort();
-    return std::string(GetParam().scheme) + "://localhost:" + std::to_string(port);
+    return std::string(GetParam().scheme) + "://127.0.0.1:" + std::to_string(port);
   }
 };
 
