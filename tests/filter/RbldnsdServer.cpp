@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 namespace sorvane::test {
 
 namespace fs = std::filesystem;
@@ -130,9 +132,7 @@ bool RbldnsdServer::Launch(const std::map<std::string, std::string>& zones) {
     args.push_back(kUser);
   }
   for (const auto& [zone, text] : zones) args.push_back(zone + ":ip4set:" + zone + ".zone");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = test::ArgvOf(args);
 
   const std::string outPath = dir_ + "/rbldnsd.out";
   ::truncate(outPath.c_str(), 0);
@@ -157,17 +157,7 @@ bool RbldnsdServer::Launch(const std::map<std::string, std::string>& zones) {
     ::setpgid(0, 0);
     const pid_t server = ::fork();
     if (server < 0) ::_exit(1);
-    if (server == 0) {
-      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      int in = ::open("/dev/null", O_RDONLY);
-      if (out >= 0) {
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-      }
-      if (in >= 0) ::dup2(in, 0);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    if (server == 0) test::ExecWithOutputTo(argv, outPath);
     pollfd watch{lifeline[0], POLLIN, 0};
     for (;;) {
       int status = 0;

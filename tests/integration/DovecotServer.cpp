@@ -1,12 +1,8 @@
 #include "integration/DovecotServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "support/ChildProcess.h"
+#include "support/Files.h"
+
 namespace sorvane::integration {
 
 namespace fs = std::filesystem;
@@ -30,13 +29,6 @@ namespace {
 constexpr auto kStartDeadline = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr int kLaunchAttempts = 5;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 bool WriteWholeFile(const std::string& path, const std::string& text, mode_t mode) {
   {
@@ -57,55 +49,13 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-// A loopback port nobody listens on right now.
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  int port = 0;
-  socklen_t length = sizeof(address);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-bool PortAccepts(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // Runs a program to completion with its output in `outputPath`; its exit
 // status, or -1 when it could not run.
 int RunProgram(const std::vector<std::string>& args, const std::string& outputPath) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = test::ArgvOf(args);
   pid_t pid = ::fork();
   if (pid < 0) return -1;
-  if (pid == 0) {
-    int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-    }
-    if (in >= 0) ::dup2(in, 0);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  if (pid == 0) test::ExecWithOutputTo(argv, outputPath);
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -165,7 +115,7 @@ bool DovecotServer::Start() {
     if (Launch() && WaitUntilListening()) return true;
     Stop();
     // A port taken between choosing it and Dovecot binding it: try others.
-    if ((LogText() + ReadWholeFile(dir_ + "/dovecot.out")).find("Address already in use") == std::string::npos) break;
+    if ((LogText() + test::ReadFile(dir_ + "/dovecot.out")).find("Address already in use") == std::string::npos) break;
   }
   if (error_.empty()) error_ = "dovecot did not start";
   error_ += "\n" + Diagnostics();
@@ -179,7 +129,7 @@ bool DovecotServer::MakeCertificate() {
                            "subjectAltName=DNS:localhost,IP:127.0.0.1"},
                           dir_ + "/openssl.out");
   if (status != 0) {
-    error_ = "openssl could not make the certificate:\n" + ReadWholeFile(dir_ + "/openssl.out");
+    error_ = "openssl could not make the certificate:\n" + test::ReadFile(dir_ + "/openssl.out");
     return false;
   }
   ::chmod(caFile().c_str(), 0644);
@@ -211,9 +161,9 @@ bool DovecotServer::WriteFiles() {
 }
 
 bool DovecotServer::Launch() {
-  plainPort_ = FreePort();
-  tlsPort_ = FreePort();
-  while (tlsPort_ == plainPort_) tlsPort_ = FreePort();
+  plainPort_ = test::FreeLoopbackPort();
+  tlsPort_ = test::FreeLoopbackPort();
+  while (tlsPort_ == plainPort_) tlsPort_ = test::FreeLoopbackPort();
   if (plainPort_ == 0 || tlsPort_ == 0) {
     error_ = "no free loopback port";
     return false;
@@ -247,10 +197,8 @@ bool DovecotServer::Launch() {
     return false;
   }
 
-  std::vector<std::string> args = {FindProgram("dovecot"), "-F", "-c", confPath};
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<std::string> args = {FindProgram("dovecot"), "-F", "-c", confPath};
+  const std::vector<char*> argv = test::ArgvOf(args);
   const std::string outPath = dir_ + "/dovecot.out";
   const pid_t parent = ::getpid();
   pid_t pid = ::fork();
@@ -264,15 +212,7 @@ bool DovecotServer::Launch() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
     ::setpgid(0, 0);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-    }
-    if (in >= 0) ::dup2(in, 0);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    test::ExecWithOutputTo(argv, outPath);
   }
   pid_ = pid;
   return true;
@@ -284,10 +224,10 @@ bool DovecotServer::WaitUntilListening() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "dovecot exited during start-up:\n" + ReadWholeFile(dir_ + "/dovecot.out");
+      error_ = "dovecot exited during start-up:\n" + test::ReadFile(dir_ + "/dovecot.out");
       return false;
     }
-    if (PortAccepts(plainPort_) && PortAccepts(tlsPort_)) return true;
+    if (test::LoopbackPortAccepts(plainPort_) && test::LoopbackPortAccepts(tlsPort_)) return true;
     std::this_thread::sleep_for(kPollInterval);
   }
   error_ = "dovecot did not listen on ports " + std::to_string(plainPort_) + " and " + std::to_string(tlsPort_) +
@@ -345,14 +285,14 @@ std::vector<std::string> DovecotServer::MessageFiles() const {
 
 std::vector<std::string> DovecotServer::MessageTexts() const {
   std::vector<std::string> texts;
-  for (const std::string& path : MessageFiles()) texts.push_back(ReadWholeFile(path));
+  for (const std::string& path : MessageFiles()) texts.push_back(test::ReadFile(path));
   return texts;
 }
 
 int DovecotServer::RemoveMessagesContaining(const std::string& needle) {
   int removed = 0;
   for (const std::string& path : MessageFiles()) {
-    if (ReadWholeFile(path).find(needle) != std::string::npos && ::unlink(path.c_str()) == 0) ++removed;
+    if (test::ReadFile(path).find(needle) != std::string::npos && ::unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
 }
@@ -373,7 +313,7 @@ std::vector<std::vector<std::string>> DovecotServer::SessionCommands() const {
   for (const auto& entry : fs::directory_iterator(dir_ + "/rawlog", ignored)) {
     if (entry.path().extension() != ".in") continue;
     Session session;
-    std::istringstream in(ReadWholeFile(entry.path().string()));
+    std::istringstream in(test::ReadFile(entry.path().string()));
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -405,12 +345,12 @@ int DovecotServer::LoggedOutSessions() const {
   return count;
 }
 
-std::string DovecotServer::LogText() const { return dir_.empty() ? std::string() : ReadWholeFile(dir_ + "/dovecot.log"); }
+std::string DovecotServer::LogText() const { return dir_.empty() ? std::string() : test::ReadFile(dir_ + "/dovecot.log"); }
 
 std::string DovecotServer::Diagnostics(size_t logLines) const {
   std::ostringstream out;
   out << "--- dovecot log (last " << logLines << " lines) ---\n" << LastLines(LogText(), logLines);
-  std::string console = dir_.empty() ? std::string() : ReadWholeFile(dir_ + "/dovecot.out");
+  std::string console = dir_.empty() ? std::string() : test::ReadFile(dir_ + "/dovecot.out");
   if (!console.empty()) out << "--- dovecot output ---\n" << LastLines(console, logLines);
   int index = 0;
   for (const auto& session : SessionCommands()) {

@@ -1,12 +1,8 @@
 #include "integration/SmtpTestServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/ChildProcess.h"
+#include "support/Files.h"
 
 namespace sorvane::integration {
 
@@ -82,28 +81,6 @@ done.wait()
 controller.stop()
 )PY";
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 const char* ModeWord(SmtpTestServer::Mode mode) {
   switch (mode) {
     case SmtpTestServer::Mode::Plain:
@@ -151,11 +128,12 @@ bool SmtpTestServer::Start(Mode mode, const std::string& maildir, const std::str
   dir_ = pattern;
   const std::string script = dir_ + "/server.py";
   std::ofstream(script) << kScript;
-  port_ = FreePort();
+  port_ = test::FreeLoopbackPort();
   const std::vector<std::string> args = {kPython,  script,        ModeWord(mode), std::to_string(port_),
                                          maildir,  certFile,      keyFile,        kUser,
                                          kPassword, dir_ + "/deliveries.log"};
   const std::string output = dir_ + "/server.out";
+  const std::vector<char*> argv = test::ArgvOf(args);
   pid_ = ::fork();
   if (pid_ < 0) {
     error_ = "cannot fork";
@@ -163,31 +141,20 @@ bool SmtpTestServer::Start(Mode mode, const std::string& maildir, const std::str
   }
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out >= 0) {
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-    }
-    if (in >= 0) ::dup2(in, 0);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    test::ExecWithOutputTo(argv, output);
   }
   const auto deadline = std::chrono::steady_clock::now() + kStartDeadline;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadWholeFile(output).find("READY") != std::string::npos) return true;
+    if (test::ReadFile(output).find("READY") != std::string::npos) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "the SMTP server ended at start:\n" + ReadWholeFile(output);
+      error_ = "the SMTP server ended at start:\n" + test::ReadFile(output);
       return false;
     }
     std::this_thread::sleep_for(kPollInterval);
   }
-  error_ = "the SMTP server did not start:\n" + ReadWholeFile(output);
+  error_ = "the SMTP server did not start:\n" + test::ReadFile(output);
   Stop();
   return false;
 }
@@ -210,11 +177,11 @@ void SmtpTestServer::Stop() {
 
 std::vector<std::string> SmtpTestServer::Deliveries() const {
   std::vector<std::string> lines;
-  std::istringstream in(ReadWholeFile(dir_ + "/deliveries.log"));
+  std::istringstream in(test::ReadFile(dir_ + "/deliveries.log"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
-std::string SmtpTestServer::LogText() const { return ReadWholeFile(dir_ + "/server.out"); }
+std::string SmtpTestServer::LogText() const { return test::ReadFile(dir_ + "/server.out"); }
 
 }  // namespace sorvane::integration

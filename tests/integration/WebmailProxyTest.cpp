@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QTcpServer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "integration/EventLoop.h"
 #include "integration/ScriptedServer.h"
 #include "integration/TestMail.h"
+#include "support/ChildProcess.h"
 
 namespace sorvane::integration {
 namespace {
@@ -23,12 +23,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kMissingModule = "Message: Hotmail Module not installed. Download and install it?";
-
-int FreePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
 
 // Whether the process runs. The proxy is started detached, so it ends as a
 // child of init, which in a container may never reap it: a zombie has ended.
@@ -51,7 +45,7 @@ class WebmailProxyTest : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     settings.programFolder = folder.string();
-    services.webmailProxyPort = FreePort();
+    services.webmailProxyPort = test::FreeLoopbackPort();
     ASSERT_NE(services.webmailProxyPort, 0);
   }
 
@@ -126,8 +120,8 @@ TEST_F(WebmailProxyTest, OneProxyServesEveryWebmailAccountUntilItIsShutDown) {
   InstallProxy();
   AddAccount("Plain", "plain", ordinary->port());
   // Read through the proxy, never from the account's own server (nothing listens there).
-  AddAccount("Hot", "one@hotmail.com", FreePort());
-  AddAccount("Hot2", "Two@HotMail.COM", FreePort());
+  AddAccount("Hot", "one@hotmail.com", test::FreeLoopbackPort());
+  AddAccount("Hot2", "Two@HotMail.COM", test::FreeLoopbackPort());
   app::MailDriver driver(services, ui, settings);
   driver.StartWorkers();
   ASSERT_TRUE(WaitUntil([&] { return Logged("listening"); }, 10s));
@@ -181,7 +175,7 @@ TEST_F(WebmailProxyTest, OrdinaryAccountsNeverStartTheProxy) {
 
 TEST_F(WebmailProxyTest, MissingProxyDeclinedLeavesItsAccountWithoutAWorker) {
   auto ordinary = OrdinaryServer();
-  AddAccount("Hot", "one@hotmail.com", FreePort());
+  AddAccount("Hot", "one@hotmail.com", test::FreeLoopbackPort());
   AddAccount("Plain", "plain", ordinary->port());
   app::MailDriver driver(services, ui, settings);
   driver.StartWorkers();

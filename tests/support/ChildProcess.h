@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sorvane::test {
+
+// The pointers execv wants for `args`, ending in null; `args` must outlive them.
+std::vector<char*> ArgvOf(const std::vector<std::string>& args);
+
+// For the child side of a fork: standard input from /dev/null, standard
+// output and error appended to `outputPath`, then argv[0] with its arguments
+// (exit status 127 when it cannot be run). Never returns.
+[[noreturn]] void ExecWithOutputTo(const std::vector<char*>& argv, const std::string& outputPath);
+
+// A loopback TCP port nobody listens on right now; 0 when none was found.
+int FreeLoopbackPort();
+// Whether something accepts connections on the loopback port.
+bool LoopbackPortAccepts(int port);
+
+}  // namespace sorvane::test
