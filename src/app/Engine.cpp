@@ -27,7 +27,7 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
       dnsbl_(std::make_unique<filter::DnsblChecker>(store_, *resolver_)),
       classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get()}),
       classifierWorker_(store_, classifier_, options_.classifierPauses),
-      driver_(SessionServices{store_, relay_, ui_, options_.quarantine, options_.transport, options_.webmailProxyPort},
+      driver_(SessionServices{store_, relay_, deferred_, options_.quarantine, options_.transport, options_.webmailProxyPort},
               ui_, DriverSettings{}) {
   store_.status = &relay_;
 }
@@ -35,7 +35,7 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
 Engine::~Engine() { Shutdown(); }
 
 store::Persistence Engine::Files() {
-  store::Persistence persistence{store_, config_, dictionaries_, ui_};
+  store::Persistence persistence{store_, config_, dictionaries_, deferred_};
   persistence.dictionaryFolder = options_.dictionaryFolder;
   persistence.findMailClient = options_.findMailClient;
   return persistence;
@@ -43,7 +43,9 @@ store::Persistence Engine::Files() {
 
 bool Engine::Start() {
   store::Persistence persistence = Files();
-  if (store::LoadAll(persistence) == 0) return false;
+  const bool loaded = store::LoadAll(persistence) == 1;
+  deferred_.ShowPending();
+  if (!loaded) return false;
   {
     auto lock = store_.Lock();
     filter::LoadRules(store_);
@@ -62,7 +64,7 @@ void Engine::ConfigureDriver() {
   if (quarantine == nullptr) {
     // A folder that is not usable makes each copy fail, and with it the
     // deletion: nothing is deleted without its copy.
-    quarantine_ = std::make_unique<mail::QuarantineWriter>(store_, QuarantineSettingsOf(config_), ui_);
+    quarantine_ = std::make_unique<mail::QuarantineWriter>(store_, QuarantineSettingsOf(config_), deferred_);
     quarantine = quarantine_.get();
   }
   driver_.SetQuarantine(quarantine);
@@ -73,6 +75,7 @@ void Engine::ConfigureDriver() {
 void Engine::OptionsChanged() {
   if (!started_) return;
   driver_.StopForOptionsChange();
+  deferred_.ShowPending();
   ConfigureDriver();
   driver_.StartWorkers();
 }
@@ -87,6 +90,7 @@ void Engine::Shutdown() {
   store::SaveAll(persistence);
   driver_.StopWorkers();
   driver_.StopProxy();
+  deferred_.ShowPending();
   {
     auto lock = store_.Lock();
     store_.ClearMessages();
@@ -95,6 +99,7 @@ void Engine::Shutdown() {
 }
 
 void Engine::Tick() {
+  deferred_.ShowPending();
   driver_.Tick();
   if (++ticks_ < kRefreshEveryTicks) return;
   ticks_ = 0;
@@ -116,12 +121,13 @@ bool Engine::Settled() {
 
 bool Engine::WaitUntilSettled(std::chrono::milliseconds deadline) {
   QDeadlineTimer timer(deadline.count());
-  while (!Settled()) {
+  for (;;) {
+    deferred_.ShowPending();
+    if (Settled()) return true;
     if (timer.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }
-  return true;
 }
 
 }  // namespace sorvane::app

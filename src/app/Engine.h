@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/DeferredReporter.h"
 #include "app/MailDriver.h"
 #include "app/UserInterface.h"
 #include "filter/ClassifierWorker.h"
@@ -66,8 +67,9 @@ class Engine {
   void CheckMail() { driver_.CheckMail(); }
   void RemoveDeleted() { driver_.RemoveDeleted(); }
   void Stop() { driver_.Stop(); }
-  // The window's 100 ms timer: the driver's timer work, and on every 101st
-  // tick a refresh when records changed.
+  // The window's 100 ms timer: the errors and boxes the workers recorded, the
+  // driver's timer work, and on every 101st tick a refresh when records
+  // changed.
   void Tick();
   // Refreshes now (what the timer does when records changed).
   void Refresh();
@@ -112,6 +114,9 @@ class Engine {
   };
 
   UserInterface& ui_;
+  // What the workers, loading and saving report, shown by Tick() and the
+  // other entry points once the store lock is free.
+  DeferredReporter deferred_{ui_};
   EngineOptions options_;
   StatusRelay relay_;
   model::ListStore store_;

@@ -40,6 +40,9 @@ class ListStore {
   ListStore& operator=(const ListStore&) = delete;
 
   [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+  // The lock when it is free now (owns_lock() tells); never waits. Not for
+  // a thread that may hold it already.
+  [[nodiscard]] std::unique_lock<std::mutex> TryLock() { return std::unique_lock<std::mutex>(mutex_, std::try_to_lock); }
 
   // The first record in chain order with this uid that is not withdrawn and,
   // when messageId is not empty, carries that message id; null when none.

@@ -1,10 +1,12 @@
 #include "app/Engine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
@@ -236,6 +238,62 @@ TEST_F(EngineTest, ChangedOptionsRestartTheWorkersWithTheNewSettings) {
   EXPECT_TRUE(home.MessageFiles().empty());
   EXPECT_TRUE(mail::QuarantineStore("Quarantine").ReadEntries().empty());  // deleted without a copy
   EXPECT_EQ(work.LoggedOutSessions(), 0);
+}
+
+// Shows every error and box only when the store lock is free: a box waits
+// for the user, and under the lock every other thread would wait with it.
+class LockProbingUi : public QuietUi {
+ public:
+  std::string ReportError(const std::string& message, int code, const std::string& detail) override {
+    Probe(message);
+    return QuietUi::ReportError(message, code, detail);
+  }
+  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override {
+    Probe(text);
+    return QuietUi::ShowAppMessage(text, caption, type);
+  }
+  // Texts shown while some thread held the store lock for half a second.
+  std::vector<std::string> shownUnderLock;
+  model::ListStore* store = nullptr;
+
+ private:
+  void Probe(const std::string& text) {
+    // From another thread: a thread that holds the lock cannot test it itself.
+    bool free = false;
+    std::thread([&] {
+      for (int tries = 0; tries < 100 && !free; ++tries) {
+        free = store->TryLock().owns_lock();
+        if (!free) std::this_thread::sleep_for(5ms);
+      }
+    }).join();
+    if (!free) shownUnderLock.push_back(text);
+  }
+};
+
+TEST_F(EngineTest, ErrorsAndBoxesAreShownWithTheStoreLockFree) {
+  // Work's password is wrong (the worker reports it in the middle of its
+  // session) and the dictionaries are missing (loading reports it).
+  store::AppConfig config;
+  store::ConfigFileLists lists;
+  lists.accounts.push_back({"me@example.com", "Work", DovecotServer::kUser,
+                            "127.0.0.1:" + std::to_string(work.plainPort()), "not-the-password"});
+  ASSERT_EQ(store::WriteFileAtomically("sorvane.cfg", store::FormatConfigFile(config, lists)), 0);
+
+  LockProbingUi probing;
+  app::EngineOptions options;
+  options.dictionaryFolder = (folder / "no-dictionaries").string();
+  options.classifierPauses = {0ms, 0ms, 10ms};
+  options.findMailClient = nullptr;
+  app::Engine engine(probing, options);
+  probing.store = &engine.store();
+  ASSERT_TRUE(engine.Start());
+  engine.CheckMail();
+  ASSERT_TRUE(engine.WaitUntilSettled(60s));
+  engine.Shutdown();
+
+  EXPECT_THAT(probing.errors.Transcript(), ::testing::HasSubstr("Unable to open Dictionary.dat file."));
+  EXPECT_THAT(probing.errors.Transcript(), ::testing::HasSubstr("Work Error:"));
+  EXPECT_TRUE(probing.shownUnderLock.empty()) << ::testing::PrintToString(probing.shownUnderLock);
 }
 
 }  // namespace
