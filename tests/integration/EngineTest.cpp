@@ -130,24 +130,30 @@ TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
       const char* reason;
     } expected[] = {
         {"Lunch on Friday", "Home", "", ""},
-        {"Great offer", "Home", "Spam", "Suspicious Address"},
         {"Cheap V1agra here", "Home", "Spam", "Dict: 'V1AGRA' (Subject)"},
-        {"Another offer", "Work", "", ""},  // filled in below: one of the two junk verdicts came first
         {"Quarterly report", "Work", "", ""},
     };
     for (const Expected& e : expected) {
       model::MailMessage* m = Record(*engine, e.subject);
       ASSERT_NE(m, nullptr) << e.subject;
       EXPECT_EQ(m->account, e.account) << e.subject;
-      if (std::string(e.subject) == "Another offer") {
-        // The same sender: whichever was judged first rejected it for the other.
-        EXPECT_EQ(m->junkTag, 1);
-        EXPECT_TRUE(m->category == "Spam" || m->category == "Blacklisted") << m->category;
-        continue;
-      }
       EXPECT_EQ(m->category, e.category) << e.subject;
       EXPECT_EQ(m->reason, e.reason) << e.subject;
     }
+    // The same sender in both accounts: whichever was judged first by its
+    // address rejected it for the other.
+    model::MailMessage* great = Record(*engine, "Great offer");
+    model::MailMessage* another = Record(*engine, "Another offer");
+    ASSERT_NE(great, nullptr);
+    ASSERT_NE(another, nullptr);
+    EXPECT_EQ(great->account, "Home");
+    EXPECT_EQ(another->account, "Work");
+    EXPECT_EQ(great->junkTag, 1);
+    EXPECT_EQ(another->junkTag, 1);
+    EXPECT_TRUE(great->reason == "Suspicious Address" || another->reason == "Suspicious Address")
+        << great->reason << " / " << another->reason;
+    for (const model::MailMessage* m : {great, another})
+      EXPECT_TRUE(m->category == "Spam" || m->category == "Blacklisted") << m->subject << ": " << m->category;
     EXPECT_EQ(engine->store().LookupSender("bcdfgh@spam.example"), 2);
   }
   EXPECT_EQ(ui.status.texts().size() > 0, true);
