@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 
+#include "common/TextUtil.h"
 #include "filter/Heuristics.h"
 #include "parse/BodyAnalyzer.h"
 
@@ -24,6 +27,32 @@ std::string WithoutQuotes(std::string name) {
 }
 
 bool Dangerous(const std::string& name) { return filter::AttachmentRisk(name) == 1; }
+
+// Name endings that a Linux desktop runs, or hands to an interpreter, when
+// the file is opened.
+constexpr std::string_view kProgramEndings[] = {".desktop", ".sh", ".run", ".appimage", ".jar", ".py", ".pl"};
+
+bool ProgramName(std::string_view name) {
+  const std::string lower = common::ToLower(name);
+  for (std::string_view ending : kProgramEndings)
+    if (lower.ends_with(ending)) return true;
+  return Dangerous(lower);
+}
+
+// Whether opening the saved file could run it: the sender's name for it or
+// the name it was saved under ends like a program's, the file carries an
+// execute bit (an existing file that was overwritten keeps its mode), or
+// its bytes begin like a program's (an ELF binary, a "#!" script). When in
+// doubt it could.
+bool MayRunWhenOpened(const std::string& path, const std::string& attachmentName, std::string_view bytes) {
+  namespace fs = std::filesystem;
+  if (ProgramName(attachmentName) || ProgramName(fs::path(path).filename().string())) return true;
+  if (bytes.starts_with("#!") || bytes.starts_with("\177ELF")) return true;
+  std::error_code error;
+  const fs::perms mode = fs::status(path, error).permissions();
+  if (error) return true;
+  return (mode & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
+}
 
 // Retrieves the message whole and analyses it again; false when it is gone.
 bool CompleteMessage(const MessageKey& key, AttachmentServices& services) {
@@ -129,7 +158,8 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
     services.errors.ShowAppMessage("Could not save file '" + *path + "'", "Error", 0);
     return {};
   }
-  services.window.OpenFile(*path);
+  // A program is saved but never started from here.
+  if (!MayRunWhenOpened(*path, name, bytes)) services.window.OpenFile(*path);
   return *path;
 }
 

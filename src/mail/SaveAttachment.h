@@ -33,8 +33,11 @@ std::string ProposedAttachmentName(const std::string& name);
 // chooses. A message not fetched whole is retrieved (twice at most), its
 // parts decoded again and classified afresh. A name with a dangerous
 // extension is refused ("Possible Virus. Attachment was not saved."). The
-// file holds the part's decoded bytes and is then opened. Returns the saved
-// path, or "" when nothing was saved.
+// file holds the part's decoded bytes and is then opened, unless opening it
+// could run it: a program name here (.desktop, .sh, .run, .AppImage, .jar,
+// .py, .pl or a dangerous extension) for the part or the saved file, an
+// execute bit, or a program's first bytes. Returns the saved path, or ""
+// when nothing was saved.
 //
 // Called on the window's thread without the store lock.
 std::string SaveAttachment(const MessageKey& key, const std::string& partName, AttachmentServices services);

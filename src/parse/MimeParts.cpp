@@ -27,7 +27,7 @@ bool HeaderBoundary(const std::string& header, std::string& boundary) {
 void SplitParts(model::MailMessage& message) {
   message.parts.clear();
   message.boundaries.clear();
-  PartSplitter splitter;
+  PartSplitter splitter(message.rawText.size());
   std::string boundary;
   if (HeaderBoundary(message.headerText, boundary)) {
     splitter.AddBoundary(boundary);
@@ -46,14 +46,14 @@ void SplitParts(model::MailMessage& message) {
 }
 
 bool SplitByBoundary(model::MailMessage& message, const std::string& text, const std::string& boundary) {
-  PartSplitter splitter;
+  PartSplitter splitter(text.size());
   const bool madeOne = splitter.Split(text, boundary, 0);
   splitter.Commit(message);
   return madeOne;
 }
 
 void DecodePart(model::MailMessage& message, model::MimePart& part) {
-  PartSplitter splitter;
+  PartSplitter splitter(part.text.size());
   splitter.Decode(part, part.text == message.rawText, 0);
   splitter.Commit(message);
 }

@@ -1,6 +1,7 @@
 #include "parse/PartSplitter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 
@@ -46,6 +47,13 @@ std::string AttachmentName(std::string_view value) {
   return name;
 }
 
+std::string_view TrimmedView(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const size_t begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kSpace) + 1 - begin);
+}
+
 // The piece between two delimiters loses the line end before the second one.
 std::string_view WithoutLineEnd(std::string_view piece) {
   if (piece.size() >= 2 && piece.substr(piece.size() - 2) == "\r\n") return piece.substr(0, piece.size() - 2);
@@ -55,10 +63,21 @@ std::string_view WithoutLineEnd(std::string_view piece) {
 
 }  // namespace
 
+PartSplitter::PartSplitter(size_t textSize)
+    : copiedBytesLeft_(
+          std::max(kMinCopiedBytes, textSize > SIZE_MAX / kMaxCopiesOfText ? SIZE_MAX : textSize * kMaxCopiesOfText)) {}
+
+bool PartSplitter::Reserve(size_t size) {
+  if (made_.size() >= kMaxParts || size > copiedBytesLeft_) capReached_ = true;
+  if (capReached_) return false;
+  copiedBytesLeft_ -= size;
+  return true;
+}
+
 bool PartSplitter::Split(std::string_view text, const std::string& boundary, int depth) {
   const std::string delimiter = "--" + boundary;
   const PatternFinder finder(delimiter);
-  size_t at = finder.FindIn(text);
+  size_t at = capReached_ ? std::string_view::npos : finder.FindIn(text);
   bool madeOne = false;
   while (at != std::string_view::npos) {
     const size_t start = at + delimiter.size();
@@ -66,7 +85,8 @@ bool PartSplitter::Split(std::string_view text, const std::string& boundary, int
     std::string_view piece = text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
     if (next != std::string_view::npos) piece = WithoutLineEnd(piece);
     // "--" alone is the end of the closing delimiter.
-    if (common::Trimmed(piece) != "--") {
+    if (TrimmedView(piece) != "--") {
+      if (!Reserve(piece.size())) break;
       model::MimePart part;
       part.text = std::string(piece);
       part.decodedLength = LengthOf(piece);
@@ -87,7 +107,7 @@ void PartSplitter::AddPart(model::MimePart part, int depth) {
 }
 
 bool PartSplitter::ReadHeaderLine(model::MimePart& part, const std::string& line, std::string_view rest, int depth,
-                                  bool& madeNested) {
+                                  HeaderState& state) {
   const std::string upper = common::ToUpper(line);
   bool matched = false;
   size_t at = 0;
@@ -96,12 +116,15 @@ bool PartSplitter::ReadHeaderLine(model::MimePart& part, const std::string& line
     matched = true;
   }
   if ((at = upper.find("BOUNDARY=")) != std::string::npos) {
-    const std::string boundary = NestedBoundary(std::string_view(line).substr(at + 9));
-    if (depth < kMaxNesting) {
+    // Only the first boundary line splits: every further one would cut the
+    // same rest again, and again in each part cut out of it.
+    if (!state.splitTried && depth < kMaxNesting) {
+      state.splitTried = true;
+      const std::string boundary = NestedBoundary(std::string_view(line).substr(at + 9));
       boundaries_.push_back(boundary);
       if (Split(rest, boundary, depth + 1)) {
         part.contentType = "Multi";
-        madeNested = true;
+        state.madeNested = true;
       }
     }
     matched = true;
@@ -112,7 +135,7 @@ bool PartSplitter::ReadHeaderLine(model::MimePart& part, const std::string& line
   }
   if ((at = upper.find("CONTENT-TYPE:")) != std::string::npos || upper.rfind("CONTENT-TYPE", 0) == 0) {
     // A container keeps "Multi".
-    if (!madeNested) {
+    if (!state.madeNested) {
       std::string_view value = std::string_view(line).substr(at != std::string::npos ? at + 13 : 12);
       value = value.substr(0, value.find(';'));
       part.contentType = common::ToLower(common::Trimmed(value));
@@ -129,7 +152,7 @@ void PartSplitter::Decode(model::MimePart& part, bool wholeMessage, int depth) {
   size_t emptyLineStart = 0;
   bool afterEmpty = false;
   bool previousEndsWithSemicolon = false;
-  bool madeNested = false;
+  HeaderState state;
   while (position < text.size()) {
     const size_t lineFeed = text.find('\n', position);
     const size_t lineEnd = lineFeed == std::string::npos ? text.size() : lineFeed;
@@ -138,7 +161,7 @@ void PartSplitter::Decode(model::MimePart& part, bool wholeMessage, int depth) {
     const std::string line = common::Trimmed(std::string_view(text).substr(position, lineEnd - position));
     if (line.empty()) {
       // A container's own header lines end at its first empty line.
-      if (madeNested) {
+      if (state.madeNested) {
         bodyStart = position;
         break;
       }
@@ -147,11 +170,11 @@ void PartSplitter::Decode(model::MimePart& part, bool wholeMessage, int depth) {
       position = next;
       continue;
     }
-    if (madeNested && line.rfind("--", 0) == 0) {
+    if (state.madeNested && line.rfind("--", 0) == 0) {
       bodyStart = afterEmpty ? emptyLineStart : position;
       break;
     }
-    bool belongs = ReadHeaderLine(part, line, std::string_view(text).substr(next), depth, madeNested);
+    bool belongs = ReadHeaderLine(part, line, std::string_view(text).substr(next), depth, state);
     if (!belongs && !afterEmpty && (previousEndsWithSemicolon || wholeMessage)) belongs = true;
     if (!belongs) {
       bodyStart = afterEmpty ? emptyLineStart : position;
@@ -164,17 +187,15 @@ void PartSplitter::Decode(model::MimePart& part, bool wholeMessage, int depth) {
     position = next;
   }
 
-  std::string body = text.substr(bodyStart);
+  part.text.erase(0, bodyStart);
   if (part.encoding == "BASE64") {
-    part.decoded = DecodeBase64(body);
+    part.decoded = DecodeBase64(part.text);
     part.decodedLength = LengthOf(part.decoded);
-    part.text = CutAtNul(part.decoded);
+    // The decoded bytes as text: up to the first NUL.
+    part.text.assign(part.decoded, 0, part.decoded.find('\0'));
   } else if (part.encoding == "QUOTED-PRINTABLE") {
-    part.decoded = DecodeQuotedPrintableBytes(body);
+    part.decoded = DecodeQuotedPrintableBytes(part.text);
     part.decodedLength = LengthOf(part.decoded);
-    part.text = std::move(body);
-  } else {
-    part.text = std::move(body);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,53 @@ TEST_F(SaveAttachmentTest, WritesTheDecodedBytesAndRefusesDangerousNames) {
   EXPECT_EQ(errors.messageBoxes(),
             std::vector<std::string>{"Error: Could not save file '" + (dir / "no-such-folder").string() + "/x'"});
   EXPECT_EQ(Save("other"), "");  // no such part: nothing happens
+}
+
+TEST_F(SaveAttachmentTest, AFileThatCouldRunIsSavedButNotOpened) {
+  struct Case {
+    const char* name;
+    const char* partName;
+    const char* savedAs;
+    std::string bytes;
+    bool existingExecutable;  // the chosen file exists with an execute bit
+    bool opened;
+  } cases[] = {
+      {"document-opens", "doc.pdf", "doc.pdf", "%PDF", false, true},
+      {"desktop-entry", "doc.desktop", "doc.desktop", "[Desktop Entry]\n", false, false},
+      {"shell-script", "fix.sh", "fix.sh", "echo", false, false},
+      {"installer", "setup.run", "setup.run", "x", false, false},
+      {"appimage-any-case", "Tool.AppImage", "Tool.APPIMAGE", "x", false, false},
+      {"java-archive", "app.jar", "app.jar", "PK", false, false},
+      {"python", "a.py", "a.py", "x", false, false},
+      {"perl", "a.pl", "a.pl", "x", false, false},
+      {"saved-under-a-program-name", "doc.pdf", "doc.sh", "%PDF", false, false},
+      {"saved-under-a-dangerous-name", "doc.pdf", "doc.exe", "%PDF", false, false},
+      {"overwritten-file-keeps-its-execute-bit", "doc.pdf", "tool", "%PDF", true, false},
+      {"script-by-its-first-line", "readme.txt", "readme.txt", "#!/bin/sh\n", false, false},
+      {"binary-by-its-first-bytes", "data.bin", "data.bin", "\177ELF\2\1", false, false},
+  };
+  for (const Case& c : cases) {
+    {
+      auto lock = store.Lock();
+      model::MimePart part;
+      part.name = c.partName;
+      part.encoding = "7BIT";
+      part.text = c.bytes;
+      store.FindMessage("uid-1", "")->parts.push_back(part);
+    }
+    const std::filesystem::path saved = dir / c.name / c.savedAs;
+    std::filesystem::create_directories(saved.parent_path());
+    if (c.existingExecutable) {
+      test::WriteFile(saved, "old");
+      std::filesystem::permissions(saved, std::filesystem::perms::owner_all);
+    }
+    dialogs.savePath = saved.string();
+    window.opened.clear();
+    EXPECT_EQ(Save(c.partName), saved.string()) << c.name;
+    EXPECT_EQ(test::ReadFile(saved), c.bytes) << c.name;
+    EXPECT_EQ(window.opened.size(), c.opened ? 1u : 0u) << c.name;
+  }
+  EXPECT_TRUE(errors.messageBoxes().empty());
 }
 
 TEST_F(SaveAttachmentTest, AnIncompleteMessageIsRetrievedAndDecodedAgain) {

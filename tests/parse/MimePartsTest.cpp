@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "parse/BodyAnalyzer.h"
+#include "parse/PartSplitter.h"
 
 namespace sorvane::parse {
 namespace {
@@ -232,6 +234,102 @@ TEST(SplitParts, DeepNestingIsBounded) {
   SplitParts(m);
   EXPECT_LE(m.parts.size(), 20u);
   EXPECT_FALSE(m.parts.empty());
+}
+
+TEST(SplitParts, APartIsSplitByItsFirstBoundaryLineOnly) {
+  model::MailMessage m = Message(kMixedHeader,
+                                 "--b1\r\n"
+                                 "Content-Type: multipart/alternative; boundary=b2\r\n"
+                                 "boundary=b2\r\n"
+                                 "boundary=other\r\n"
+                                 "\r\n"
+                                 "--b2\r\nContent-Type: text/plain\r\n\r\nonce\r\n--b2--\r\n"
+                                 "--other\r\n\r\nnot a part\r\n"
+                                 "--b1--\r\n");
+  SplitParts(m);
+  EXPECT_EQ(Types(m), (std::vector<std::string>{"", "text/plain", "Multi"}));
+  EXPECT_EQ(m.parts[1].text, "\r\nonce");
+  EXPECT_EQ(m.boundaries, (std::vector<std::string>{"b2", "b1"}));
+}
+
+// Messages built to make the splitting blow up. Each must parse with
+// boundedly many parts holding boundedly many bytes.
+struct HostileCase {
+  const char* name;
+  std::string body;  // after a header naming boundary "a"
+};
+
+// `levels` nested parts, each naming the next level's boundary on
+// `linesPerLevel` header lines.
+std::string RepeatedBoundaryLines(int levels, int linesPerLevel) {
+  std::string body;
+  auto name = [](int level) { return "n" + std::to_string(level) + "x"; };
+  for (int level = 0; level < levels; ++level) {
+    body += "--" + (level == 0 ? std::string("a") : name(level)) + "\r\n";
+    for (int line = 0; line < linesPerLevel; ++line) body += "boundary=" + name(level + 1) + "\r\n";
+    body += "\r\n";
+  }
+  return body + "--" + name(levels) + "\r\nx\r\n";
+}
+
+std::vector<HostileCase> HostileCases() {
+  std::string tinyParts;
+  for (int i = 0; i < 200000; ++i) tinyParts += "--a\r\nx\r\n";
+  // Every level holds the same megabyte, which each level would copy again.
+  std::string deepWithData = RepeatedBoundaryLines(40, 1);
+  deepWithData.insert(deepWithData.rfind("x\r\n"),
+                      "Content-Transfer-Encoding: base64\r\n\r\n" + std::string(1 << 20, 'Q'));
+  return {
+      {"three-boundary-lines-sixteen-levels", RepeatedBoundaryLines(16, 3)},
+      {"many-boundary-lines-in-one-part", RepeatedBoundaryLines(2, 20000)},
+      {"boundary-lines-at-every-level", RepeatedBoundaryLines(200, 5)},
+      {"many-tiny-parts", tinyParts},
+      {"empty-boundary-cuts-everywhere", "--a\r\nboundary=\"\"\r\n\r\n" + std::string(100000, '-')},
+      {"deep-nesting-over-a-megabyte", deepWithData},
+  };
+}
+
+TEST(SplitParts, HostileMessagesMakeBoundedPartsAndCopies) {
+  for (const HostileCase& c : HostileCases()) {
+    model::MailMessage m = Message("Content-Type: multipart/mixed; boundary=a\r\n", c.body);
+    SplitParts(m);
+    EXPECT_FALSE(m.parts.empty()) << c.name;
+    EXPECT_LE(m.parts.size(), PartSplitter::kMaxParts) << c.name;
+    EXPECT_LE(m.boundaries.size(), m.parts.size() + 1) << c.name;
+    // A part holds its piece's header lines and body, or its decoded body
+    // and a text copy of it: at most twice the bytes cut out.
+    size_t held = 0;
+    for (const model::MimePart& part : m.parts) held += part.text.size() + part.headers.size() + part.decoded.size();
+    const size_t copyCap = std::max(PartSplitter::kMinCopiedBytes, PartSplitter::kMaxCopiesOfText * m.rawText.size());
+    EXPECT_LE(held, 2 * copyCap) << c.name;
+  }
+}
+
+TEST(SplitParts, CapsStopFurtherPartsOnly) {
+  // Parts up to the cap are made as usual, in order.
+  std::string body;
+  for (size_t i = 0; i < PartSplitter::kMaxParts + 10; ++i) body += "--a\r\n\r\npart " + std::to_string(i) + "\r\n";
+  model::MailMessage m = Message("Content-Type: multipart/mixed; boundary=a\r\n", body);
+  SplitParts(m);
+  ASSERT_EQ(m.parts.size(), PartSplitter::kMaxParts);
+  EXPECT_EQ(m.parts.back().text, "part 0");
+  EXPECT_EQ(m.parts.front().text, "part " + std::to_string(PartSplitter::kMaxParts - 1));
+
+  // Each level copies the megabyte below it: the levels past the copy cap
+  // stay in the body of the deepest part made.
+  const std::string big(PartSplitter::kMinCopiedBytes, 'x');
+  const int levels = 2 * PartSplitter::kMaxCopiesOfText;
+  body.clear();
+  for (int level = 0; level < levels; ++level)
+    body += "--l" + std::to_string(level) + "\r\nContent-Type: multipart/mixed; boundary=l" +
+            std::to_string(level + 1) + "\r\n\r\n";
+  m = Message("Content-Type: multipart/mixed; boundary=l0\r\n",
+              body + "--l" + std::to_string(levels) + "\r\n\r\n" + big);
+  SplitParts(m);
+  ASSERT_GE(m.parts.size(), PartSplitter::kMaxCopiesOfText - 1);
+  ASSERT_LT(m.parts.size(), static_cast<size_t>(levels));
+  EXPECT_EQ(m.parts.front().contentType, "multipart/mixed");
+  EXPECT_NE(m.parts.front().text.find(big), std::string::npos);
 }
 
 TEST(DecodePart, PartOfTheListStaysValidWhenNestedPartsAreAdded) {

@@ -1,12 +1,17 @@
 // Throughput of the whole parse of one message (headers, body analysis and
 // the HTML-to-text step the content tests run on every part) for messages of
-// 10 KB, 100 KB and 1 MB. Cost must grow linearly: see the BigO line.
+// 10 KB, 100 KB and 1 MB. Cost must grow linearly: see the BigO line. Two
+// more cases parse a whole 10 MB message with a large attachment, and a
+// message whose every part names the next boundary three times over; run
+// one alone (--benchmark_filter) to read its peak memory as well.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "parse/BodyAnalyzer.h"
+#include "parse/Decoders.h"
 #include "parse/HeaderParser.h"
 #include "parse/HtmlToText.h"
 
@@ -43,9 +48,9 @@ std::string Body(size_t size) {
   return text + html + "</body></html>\r\n------=_Part_17--\r\n";
 }
 
-void BM_ParseMessage(benchmark::State& state) {
-  const std::string header = kHeader;
-  const std::string body = Body(static_cast<size_t>(state.range(0)));
+// Parses `raw` (header, blank line, body) as the message window does with a
+// message fetched whole.
+void ParseWhole(benchmark::State& state, const std::string& header, const std::string& body) {
   const std::string raw = header + "\r\n" + body;
   for (auto _ : state) {
     model::MailMessage message;
@@ -59,12 +64,52 @@ void BM_ParseMessage(benchmark::State& state) {
     for (const model::MimePart& part : message.parts) image |= parse::HtmlToText(part.text).imageFound;
     benchmark::DoNotOptimize(image);
     benchmark::DoNotOptimize(message.checksum);
+    state.counters["parts"] = static_cast<double>(message.parts.size());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(raw.size()));
   state.SetComplexityN(static_cast<int64_t>(raw.size()));
 }
 
+void BM_ParseMessage(benchmark::State& state) { ParseWhole(state, kHeader, Body(static_cast<size_t>(state.range(0)))); }
+
 BENCHMARK(BM_ParseMessage)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Complexity(benchmark::oN);
+
+// About 10 MB: a text and a long HTML part in multipart/alternative, and a
+// Base64 attachment of 5.5 MB of binary data, all in multipart/mixed.
+void BM_ParseLargeMessage(benchmark::State& state) {
+  const std::string header =
+      "From: \"Sales\" <sales@shop.example>\r\nTo: dana@example.org\r\nSubject: Quarterly report\r\n"
+      "Content-Type: multipart/mixed; boundary=\"outer\"\r\n";
+  std::string body = "--outer\r\nContent-Type: multipart/alternative; boundary=\"----=_Part_17\"\r\n\r\n" +
+                     Body(3 << 20) +
+                     "\r\n--outer\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\n"
+                     "Content-Transfer-Encoding: base64\r\n\r\n";
+  uint32_t seed = 1;
+  for (int line = 0; line < 5500000 / 57; ++line) {
+    std::string bytes;
+    for (int i = 0; i < 57; ++i) bytes += static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    body += parse::EncodeBase64(bytes) + "\r\n";
+  }
+  body += "--outer--\r\n";
+  ParseWhole(state, header, body);
+}
+
+BENCHMARK(BM_ParseLargeMessage)->Unit(benchmark::kMillisecond);
+
+// 16 nested parts, each naming the next level's boundary on three lines.
+void BM_ParseNestedBoundaryLines(benchmark::State& state) {
+  std::string body;
+  auto name = [](int level) { return "n" + std::to_string(level) + "x"; };
+  for (int level = 0; level < 16; ++level) {
+    body += "--" + name(level) + "\r\n";
+    for (int line = 0; line < 3; ++line) body += "boundary=" + name(level + 1) + "\r\n";
+    body += "\r\n";
+  }
+  body += "--" + name(16) + "\r\nx\r\n";
+  ParseWhole(state, "Content-Type: multipart/mixed; boundary=n0x\r\n", body);
+}
+
+BENCHMARK(BM_ParseNestedBoundaryLines);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "parse/HeaderParser.h"
 #include "parse/MessageRenderer.h"
 #include "parse/PageSafety.h"
+#include "parse/PartSplitter.h"
 #include "parse/TopFetch.h"
 
 using namespace sorvane;
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (relay.text.empty() || relay.text == "127.0.0.1") std::abort();
 
   parse::AnalyzeBody(message);
+  // The parts made stay under the cap; a message without a boundary adds its whole text as one more.
+  if (message.parts.size() > parse::PartSplitter::kMaxParts + 1) std::abort();
   for (const model::MimePart& part : message.parts) {
     const bool decoded = part.encoding == "BASE64" || part.encoding == "QUOTED-PRINTABLE";
     if (decoded && part.decodedLength != static_cast<int32_t>(part.decoded.size())) std::abort();
