@@ -14,6 +14,7 @@
 #include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ProgramRun.h"
+#include "updater/SigningKey.h"
 #include "updater/UpdateServer.h"
 #include "updater/UpdaterFiles.h"
 
@@ -38,12 +39,18 @@ class UpdateFlow : public ::testing::Test {
     ASSERT_TRUE(server.Start());
     std::filesystem::create_directory(program);
     Configure(server.port());
+    WriteFile(program / "Updater.key", key.PublicPem());
   }
 
   void Configure(int port) {
     WriteFile(program / "Updater.cfg", "127.0.0.1:" + std::to_string(port) + "\r\n/list.txt\r\n");
   }
-  // Serves a file at /files/<name> and returns its listing line.
+  // The listing and, at its path + ".sig", its signature.
+  void ServeListing(const std::string& listing) {
+    server.Serve("/list.txt", listing);
+    server.Serve("/list.txt.sig", key.Sign(listing));
+  }
+  // Serves a file at /files/<name> and returns its listing lines.
   std::string Offer(const std::string& name, const std::string& bytes) {
     server.Serve("/files/" + name, bytes);
     return FileLine(name, bytes, kDate, "/files/" + name);
@@ -57,19 +64,20 @@ class UpdateFlow : public ::testing::Test {
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
 
   UpdateServer server;
+  SigningKey key;
   ScratchFolder temp;
   std::filesystem::path program = temp / "program";
 };
 
 TEST_F(UpdateFlow, NothingToDo) {
   WriteFile(program / "filter.dat", "current words", kDate);
-  server.Serve("/list.txt", Offer("filter.dat", "current words") + "<END>\r\n");
+  ServeListing(Offer("filter.dat", "current words") + "<END>\r\n");
 
   ProgramRun run = Run();
 
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(Log(), ElementsAre(kSeparator, "Starting Update Check.", "No Update Necessary at this time."));
-  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt"));
+  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt", "/list.txt.sig"));
   EXPECT_FALSE(std::filesystem::exists(program / "holding"));
 }
 
@@ -82,12 +90,12 @@ TEST_F(UpdateFlow, DownloadsThenInstallsOnTheNextRun) {
   std::filesystem::permissions(program / "filter.so", std::filesystem::perms(0755));
   std::string listing = Offer("filter.so", filter) + Offer("words.txt", "new words\r\n") +
                         Offer("../escaped.txt", "outside") + "<END>\r\n";
-  server.Serve("/list.txt", listing);
+  ServeListing(listing);
 
   ProgramRun first = Run();
 
   EXPECT_EQ(first.exitCode, 0) << first.errors;
-  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt", "/files/words.txt", "/files/filter.so"));
+  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt", "/list.txt.sig", "/files/words.txt", "/files/filter.so"));
   EXPECT_EQ(ReadFile(Held("filter.so")), filter);
   EXPECT_EQ(ModifiedAt(Held("filter.so")), kDate);
   EXPECT_EQ(ReadFile(Held("words.txt")), "new words\r\n");
@@ -130,7 +138,7 @@ TEST_F(UpdateFlow, FaultyDownloadsFailVerification) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(program / "holding");
     std::filesystem::remove(program / "Updater.log");
-    server.Serve("/list.txt", FileLine("lib.so", listed, kDate, "/files/lib.so") + "<END>\r\n");
+    ServeListing(FileLine("lib.so", listed, kDate, "/files/lib.so") + "<END>\r\n");
     server.Serve("/files/lib.so", c.served);
 
     ProgramRun run = Run({"-loadinstall"});
@@ -144,7 +152,7 @@ TEST_F(UpdateFlow, FaultyDownloadsFailVerification) {
 }
 
 TEST_F(UpdateFlow, ListingWithoutEnd) {
-  server.Serve("/list.txt", Offer("lib.so", "library"));
+  ServeListing(Offer("lib.so", "library"));
 
   ProgramRun run = Run();
 
@@ -179,7 +187,7 @@ TEST_F(UpdateFlow, UpdaterReplacesItselfThroughItsCopy) {
   std::filesystem::path installed = std::filesystem::canonical(program / "updater");
   std::string current = ReadFile(installed);
   std::string next = current + "\n# the next build\n";
-  server.Serve("/list.txt", Offer("words.txt", "new words") + Offer("updater", next) + "<END>\r\n");
+  ServeListing(Offer("words.txt", "new words") + Offer("updater", next) + "<END>\r\n");
 
   ProgramRun first = Run({"-loadinstall"}, installed.string());
 
