@@ -39,8 +39,7 @@ std::optional<TrustedKey> TrustedKey::Read(const std::filesystem::path& file, Pr
 
 std::optional<TrustedKey> TrustedKey::FromPem(std::string_view pem) {
   if (pem.size() > kMaxKeyFileBytes) return std::nullopt;
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                &BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
   if (!bio) return std::nullopt;
   EVP_PKEY* key = PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr);
   if (key == nullptr) return std::nullopt;

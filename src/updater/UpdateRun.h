@@ -8,21 +8,21 @@ namespace sorvane::updater {
 
 // What the update check is doing.
 enum class UpdateMode {
-  kReadHttp,      // reading the listing
-  kReadSignature, // reading the listing's signature
-  kRetrieveFile,  // downloading one file
-  kVerifyPass,    // checking the downloads, no connection
+  kReadHttp,       // reading the listing
+  kReadSignature,  // reading the listing's signature
+  kRetrieveFile,   // downloading one file
+  kVerifyPass,     // checking the downloads, no connection
 };
 
 // The state one update check shares with its sockets.
 struct UpdateRun {
-  bool cancel = false;      // Cancel pressed, or a connection failed
-  bool endSeen = false;     // the verified listing has its "<END>" line
-  std::string statusText;   // the last connection error, shown when cancelled
-  std::string listing;      // the listing's bytes as received, up to its "<END>" line
-  std::string signature;    // the bytes received for the listing's signature
-  std::string fault;        // a bound the server broke: the message that ends the check
-  UpdateFileList records;   // from the verified listing, most recently read first
+  bool cancel = false;     // Cancel pressed, or a connection failed
+  bool endSeen = false;    // the verified listing has its "<END>" line
+  std::string statusText;  // the last connection error, shown when cancelled
+  std::string listing;     // the listing's bytes as received, up to its "<END>" line
+  std::string signature;   // the bytes received for the listing's signature
+  std::string fault;       // a bound the server broke: the message that ends the check
+  UpdateFileList records;  // from the verified listing, most recently read first
 };
 
 // Names in the program folder.

@@ -99,11 +99,10 @@ bool UpdaterApp::ReadVerifiedListing() {
   TrustedKey::Problem problem = TrustedKey::Problem::kMissing;
   std::optional<TrustedKey> key = TrustedKey::Read(settings_.folder / kKeyFile, problem);
   if (!key) {
-    return Refuse(problem == TrustedKey::Problem::kMissing
-                      ? Format("The trusted key '%s' is missing, so no listing can be verified. Update aborting.",
-                               kKeyFile)
-                      : Format("The trusted key '%s' is not an Ed25519 public key in PEM form. Update aborting.",
-                               kKeyFile));
+    return Refuse(
+        problem == TrustedKey::Problem::kMissing
+            ? Format("The trusted key '%s' is missing, so no listing can be verified. Update aborting.", kKeyFile)
+            : Format("The trusted key '%s' is not an Ed25519 public key in PEM form. Update aborting.", kKeyFile));
   }
   if (!Fetch(nullptr)) return false;
   if (!run_.fault.empty()) return Refuse(run_.fault);

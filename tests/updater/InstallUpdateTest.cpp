@@ -105,8 +105,7 @@ TEST_F(Install, ReplacesFilesAndKeepsTheOldOnes) {
   std::filesystem::permissions(program / "a.dll", std::filesystem::perms(0755));
   WriteFile(program / "b.dat", "old b");
   // Head first: no download for "skipped", which still uses up ".old".
-  UpdateFileList records{Record("skipped.txt"), Hold("b.dat", "new b"), Hold("a.dll", "new a"),
-                         Hold("c.txt", "new c")};
+  UpdateFileList records{Record("skipped.txt"), Hold("b.dat", "new b"), Hold("a.dll", "new a"), Hold("c.txt", "new c")};
 
   EXPECT_TRUE(RunInstall(records));
 

@@ -14,8 +14,7 @@ std::string ListingDate(std::time_t when) {
   return text;
 }
 
-std::string BareFileLine(const std::string& name, const std::string& bytes, std::time_t date,
-                         const std::string& path) {
+std::string BareFileLine(const std::string& name, const std::string& bytes, std::time_t date, const std::string& path) {
   return common::Format("<FILE: \"%s\" %zu %d %s %s>\r\n", name.c_str(), bytes.size(), FileChecksum(bytes),
                         ListingDate(date).c_str(), path.c_str());
 }

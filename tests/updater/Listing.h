@@ -9,8 +9,7 @@ namespace sorvane::updater::test {
 std::string ListingDate(std::time_t when);
 
 // The "<FILE:" line alone for a file holding `bytes`, fetched from `path`.
-std::string BareFileLine(const std::string& name, const std::string& bytes, std::time_t date,
-                         const std::string& path);
+std::string BareFileLine(const std::string& name, const std::string& bytes, std::time_t date, const std::string& path);
 // The "<SHA256:" line for a file holding `bytes`.
 std::string Sha256Line(const std::string& name, const std::string& bytes);
 // Both lines: what a listing says of a file.

@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -28,7 +27,7 @@ const std::string kListing = "<FILE: \"a.dll\" 1 2 2026-01-02 03:04:05 /a.dll>\r
 // A public key of the wrong kind, in the same PEM form.
 std::string X25519PublicPem() {
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"),
-                                                           &EVP_PKEY_free);
+                                                          &EVP_PKEY_free);
   std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
   PEM_write_bio_PUBKEY(out.get(), key.get());
   char* data = nullptr;
@@ -143,11 +142,14 @@ TEST(ListedFiles, SizesAndHashesWithinBounds) {
     tooMuch.push_back(Listed("part" + std::to_string(tooMuch.size()), kMaxFileSize));
   }
   const Case refused[] = {
-      {"negative-size", {Listed("ok", 1), Listed("a.dll", -5)},
+      {"negative-size",
+       {Listed("ok", 1), Listed("a.dll", -5)},
        "Listed file 'a.dll' has the size -5, outside 0 to 268435456" + outside},
-      {"size-over-the-cap", {Listed("a.dll", kMaxFileSize + 1)},
+      {"size-over-the-cap",
+       {Listed("a.dll", kMaxFileSize + 1)},
        "Listed file 'a.dll' has the size 268435457, outside 0 to 268435456" + outside},
-      {"no-hash", {Listed("ok", 1), Listed("a.dll", 1, false)},
+      {"no-hash",
+       {Listed("ok", 1), Listed("a.dll", 1, false)},
        "Listed file 'a.dll' has no valid SHA256 line. Update aborting."},
       {"total-over-the-cap", tooMuch, "The listed files add up to more than 1073741824" + outside},
   };

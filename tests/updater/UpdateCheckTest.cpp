@@ -89,8 +89,8 @@ TEST_P(UpdateCheckReads, FetchesWhatDiffersInReverseListingOrder) {
   WriteFile(program / "resized.txt", "old", kDate);
   WriteFile(Held("ready.txt"), "held already", kDate);
   ServeListing(FileLine("current.txt", "same") + FileLine("redated.txt", "same bytes") +
-                            FileLine("resized.txt", "new content") + FileLine("ready.txt", "held already") +
-                            FileLine("missing.txt", std::string(3000, '\xE9')) + "<END>\r\n");
+               FileLine("resized.txt", "new content") + FileLine("ready.txt", "held already") +
+               FileLine("missing.txt", std::string(3000, '\xE9')) + "<END>\r\n");
   Serve("redated.txt", "same bytes");
   Serve("resized.txt", "new content");
   Serve("missing.txt", std::string(3000, '\xE9'));

@@ -212,37 +212,43 @@ void ServeListedSize(RefusedListing& flow, const char* size) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedListing,
     ::testing::Values(
-        Refusal{"no-trusted-key", [](RefusedListing& f) {
+        Refusal{"no-trusted-key",
+                [](RefusedListing& f) {
                   f.ServeListing(f.Listing());
                   std::filesystem::remove(f.program / "Updater.key");
                 },
                 "The trusted key 'Updater.key' is missing, so no listing can be verified. Update aborting."},
-        Refusal{"unusable-trusted-key", [](RefusedListing& f) {
+        Refusal{"unusable-trusted-key",
+                [](RefusedListing& f) {
                   f.ServeListing(f.Listing());
                   WriteFile(f.program / "Updater.key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
                 },
                 "The trusted key 'Updater.key' is not an Ed25519 public key in PEM form. Update aborting."},
         Refusal{"no-signature", [](RefusedListing& f) { f.server.Serve("/list.txt", f.Listing()); },
                 "The listing's signature '/list.txt.sig' is missing. Update aborting."},
-        Refusal{"signature-by-another-key", [](RefusedListing& f) {
+        Refusal{"signature-by-another-key",
+                [](RefusedListing& f) {
                   std::string listing = f.Listing();
                   f.server.Serve("/list.txt", listing);
                   f.server.Serve("/list.txt.sig", SigningKey().Sign(listing));
                 },
                 kNoMatch},
-        Refusal{"signature-of-another-listing", [](RefusedListing& f) {
+        Refusal{"signature-of-another-listing",
+                [](RefusedListing& f) {
                   f.ServeListing(f.Offer("lib.so", "the library signed for") + "<END>\r\n");
                   f.server.Serve("/list.txt", f.Listing());
                 },
                 kNoMatch},
         // Its first 64 bytes are the right signature: only the whole reply counts.
-        Refusal{"endless-signature", [](RefusedListing& f) {
+        Refusal{"endless-signature",
+                [](RefusedListing& f) {
                   std::string listing = f.Listing();
                   f.server.Serve("/list.txt", listing);
                   f.server.ServeEndless("/list.txt.sig", f.key.Sign(listing));
                 },
                 kNoMatch},
-        Refusal{"no-sha256-line", [](RefusedListing& f) {
+        Refusal{"no-sha256-line",
+                [](RefusedListing& f) {
                   f.server.Serve("/files/lib.so", "new library");
                   f.ServeListing(BareFileLine("lib.so", "new library", kDate, "/files/lib.so") + "<END>\r\n");
                 },
