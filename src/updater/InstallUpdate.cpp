@@ -6,6 +6,7 @@
 
 #include "common/TextUtil.h"
 #include "updater/BackupName.h"
+#include "updater/FileMatch.h"
 #include "updater/FileOps.h"
 #include "updater/UpdateRun.h"
 
@@ -77,6 +78,12 @@ bool InstallUpdate(const UpdateFileList& records, const InstallSettings& setting
     std::string backupName = backups.Next(record.name);
     std::filesystem::path download = folder / kHoldingFolder / (record.name + kDownloadSuffix);
     if (!CanOpenForReading(download)) continue;  // nothing was downloaded for this one
+    // Only what the verified listing vouches for goes in: a copy left over
+    // from a failed or cut download stays where it is.
+    if (MatchFile(download, record) != FileMatch::kMatches) {
+      log.Write("'" + record.name + "' was not installed: its download does not match the listing.");
+      continue;
+    }
 
     std::filesystem::path installed = folder / record.name;
     std::filesystem::path backup = folder / backupName;

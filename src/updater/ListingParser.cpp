@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "common/TextUtil.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::string_view kFileTag = "<FILE:";
 constexpr std::string_view kEndTag = "<END>";
+constexpr std::string_view kSha256Tag = "<SHA256:";
+constexpr size_t kSha256HexDigits = 64;
 // "<FILE:" and the separator after it.
 constexpr size_t kFieldsStart = 7;
 
@@ -43,6 +46,18 @@ bool Digits(std::string_view text, size_t at, size_t count, int& value) {
     value = value * 10 + (text[i] - '0');
   }
   return true;
+}
+
+bool IsLowerHex(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool IsControl(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
 }
 
 }  // namespace
@@ -77,6 +92,52 @@ std::optional<UpdateFileRecord> ParseFileLine(std::string_view line) {
   record.checksum = ToInt32(checksumText);
   record.date = ParseListingTime(dateText);
   return record;
+}
+
+std::optional<ListedSha256> ParseSha256Line(std::string_view line) {
+  if (line.substr(0, kSha256Tag.size()) != kSha256Tag) return std::nullopt;
+  std::string_view text = line.substr(kSha256Tag.size());
+  size_t open = text.find('"');
+  if (open == std::string_view::npos || !common::Trimmed(text.substr(0, open)).empty()) return std::nullopt;
+  size_t close = text.find('"', open + 1);
+  if (close == std::string_view::npos || close == open + 1) return std::nullopt;
+
+  std::string rest = common::Trimmed(text.substr(close + 1));
+  if (rest.empty() || rest.back() != '>') return std::nullopt;
+  rest.pop_back();
+  std::string hex = common::Trimmed(rest);
+  if (hex.size() != kSha256HexDigits || !IsLowerHex(hex)) return std::nullopt;
+  return ListedSha256{std::string(text.substr(open + 1, close - open - 1)), hex};
+}
+
+ListingContents ReadListing(std::string_view bytes) {
+  ListingContents contents;
+  std::map<std::string, std::string, std::less<>> hashes;
+  while (!bytes.empty()) {
+    size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(line.size());
+    if (IsEndLine(line)) {
+      contents.endSeen = true;
+      break;
+    }
+    if (std::optional<ListedSha256> hash = ParseSha256Line(line)) {
+      hashes.emplace(std::move(hash->name), std::move(hash->hex));
+      continue;
+    }
+    std::optional<UpdateFileRecord> record = ParseFileLine(line);
+    if (!record) continue;
+    if (!IsPlainFileName(record->name)) {
+      contents.refused.push_back(std::move(record->name));
+      continue;
+    }
+    contents.records.push_front(std::move(*record));
+  }
+  for (UpdateFileRecord& record : contents.records) {
+    auto hash = hashes.find(record.name);
+    if (hash != hashes.end()) record.sha256 = hash->second;
+  }
+  return contents;
 }
 
 bool IsEndLine(std::string_view line) { return line.substr(0, kEndTag.size()) == kEndTag; }
@@ -116,6 +177,8 @@ std::optional<std::time_t> ParseListingTime(std::string_view text) {
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
+  // A NUL would also cut the name short where it becomes a path.
+  if (std::any_of(name.begin(), name.end(), IsControl)) return false;
   return name.find_first_of("/\\") == std::string_view::npos;
 }
 

@@ -17,6 +17,7 @@ struct UpdateFileRecord {
   bool requested = false;           // a download was started in this run
   std::uint32_t bytesReceived = 0;  // during a download
   std::int32_t checksum = 0;        // expected FileChecksum value
+  std::string sha256;               // expected SHA-256 (64 lower-case hex digits); empty when not listed
 };
 
 // The records of one listing, most recently read first (the reverse of the

@@ -9,6 +9,7 @@
 #include "common/TextUtil.h"
 #include "updater/FileOps.h"
 #include "updater/ListingParser.h"
+#include "updater/UpdateLimits.h"
 
 namespace sorvane::updater {
 
@@ -94,18 +95,52 @@ void UpdateSocket::OnReceive(int errorCode) {
     Disconnect();
     EndOfDownload();
   } else if (count > 0) {
+    std::string_view bytes(receiveBuffer_.data(), static_cast<size_t>(count));
     if (mode_ == UpdateMode::kReadHttp) {
-      int position = 0;
-      while (AssembleLine(receiveBuffer_.data(), count, position) && isActive_ && HandleValid()) ProcessLine();
+      ReceiveListingBytes(bytes);
+    } else if (mode_ == UpdateMode::kReadSignature) {
+      ReceiveSignatureBytes(bytes);
     } else if (mode_ == UpdateMode::kRetrieveFile && record_ != nullptr) {
-      ReceiveFileBytes(receiveBuffer_.data(), count);
+      ReceiveFileBytes(bytes);
     }
   }
   inReceive_ = false;
   if (HandleValid()) transport_->SelectEvents(kAllButConnect);
 }
 
-void UpdateSocket::ReceiveFileBytes(const char* data, int count) {
+void UpdateSocket::Refuse(std::string message) {
+  run_.fault = std::move(message);
+  Disconnect();
+}
+
+void UpdateSocket::ReceiveListingBytes(std::string_view bytes) {
+  std::string& listing = run_.listing;
+  while (!bytes.empty() && isActive_) {
+    size_t end = bytes.find('\n');
+    std::string_view piece = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(piece.size());
+    if (piece.size() > kMaxListingBytes - listing.size()) {
+      return Refuse(Format("The listing is longer than %zu bytes. Update aborting.", kMaxListingBytes));
+    }
+    listing.append(piece);
+    if (end == std::string_view::npos) return;
+    if (++listingLines_ > kMaxListingLines) {
+      return Refuse(Format("The listing has more than %zu lines. Update aborting.", kMaxListingLines));
+    }
+    // Nothing after the "<END>" line belongs to the listing.
+    if (IsEndLine(std::string_view(listing).substr(lineStart_))) return Disconnect();
+    lineStart_ = listing.size();
+  }
+}
+
+void UpdateSocket::ReceiveSignatureBytes(std::string_view bytes) {
+  // One byte more than a signature is enough to know the reply is none.
+  std::string& signature = run_.signature;
+  signature.append(bytes.substr(0, kSignatureSize + 1 - signature.size()));
+  if (signature.size() > kSignatureSize) Disconnect();
+}
+
+void UpdateSocket::ReceiveFileBytes(std::string_view bytes) {
   if (!output_) {
     output_.reset(std::fopen(DownloadPath().c_str(), "wb"));
     if (!output_) {
@@ -114,13 +149,16 @@ void UpdateSocket::ReceiveFileBytes(const char* data, int count) {
       return;
     }
   }
-  std::fwrite(data, 1, static_cast<size_t>(count), output_.get());
-  record_->bytesReceived += static_cast<std::uint32_t>(count);
+  // Never more than the listed size: a body that runs on is cut there.
+  std::uint32_t expected = static_cast<std::uint32_t>(std::max(record_->size, 0));
+  bytes = bytes.substr(0, expected - std::min(record_->bytesReceived, expected));
+  std::fwrite(bytes.data(), 1, bytes.size(), output_.get());
+  record_->bytesReceived += static_cast<std::uint32_t>(bytes.size());
   if (view_ && record_->size > 0) {
     std::int64_t percent = std::int64_t{record_->bytesReceived} * 100 / record_->size;
     view_->SetProgress(static_cast<int>(std::min<std::int64_t>(percent, 100)));
   }
-  if (record_->size >= 0 && record_->bytesReceived >= static_cast<std::uint32_t>(record_->size)) {
+  if (record_->bytesReceived >= expected) {
     // Closed before the date is set, so no buffered write changes it again.
     output_.reset();
     if (record_->date) SetModificationTime(DownloadPath(), *record_->date);
@@ -150,22 +188,6 @@ void UpdateSocket::EndOfDownload() {
 void UpdateSocket::OnClose(int /*errorCode*/) {
   isActive_ = false;
   EndOfDownload();
-}
-
-void UpdateSocket::ProcessLine() {
-  if (mode_ != UpdateMode::kReadHttp) return;
-  if (IsEndLine(currentLine_)) {
-    run_.endSeen = true;
-    Disconnect();
-    return;
-  }
-  std::optional<UpdateFileRecord> record = ParseFileLine(currentLine_);
-  if (!record) return;
-  if (!IsPlainFileName(record->name)) {
-    log_.Write("Refused listed file '" + record->name + "': not a plain file name of the program folder.");
-    return;
-  }
-  run_.records.push_front(std::move(*record));
 }
 
 }  // namespace sorvane::updater

@@ -7,6 +7,9 @@
 #include "common/SocketError.h"
 #include "common/TextUtil.h"
 #include "updater/FileMatch.h"
+#include "updater/ListedFilesCheck.h"
+#include "updater/ListingParser.h"
+#include "updater/TrustedKey.h"
 
 namespace sorvane::updater {
 
@@ -66,34 +69,85 @@ void UpdaterApp::RunUpdateCheck() {
   path_ = config_.path;
   log_.Write("Starting Update Check.");
   updateNeeded_ = false;
+  if (!ReadVerifiedListing()) return;
 
   UpdateFileRecord* record = nullptr;
   for (;;) {
     if (run_.cancel) return Cancelled();
-    if (!Connect(record)) {
-      outcome_ = UpdateOutcome::kConnectFailed;
+    if (InstallNow()) {
+      outcome_ = UpdateOutcome::kInstalled;
       return;
     }
-    host_.WaitUntil([this] { return run_.cancel || socket_->Finished(); });
-    for (;;) {
-      if (run_.cancel) return Cancelled();
-      if (InstallNow()) {
-        outcome_ = UpdateOutcome::kInstalled;
-        return;
-      }
-      PassResult result = PassOverRecords(record);
-      if (result == PassResult::kDownload) break;
-      if (result == PassResult::kFailed) {
-        outcome_ = UpdateOutcome::kFailed;
-        return;
-      }
-      if (mode_ != UpdateMode::kVerifyPass) {
-        mode_ = UpdateMode::kVerifyPass;
-        continue;
-      }
-      return Conclude();
+    PassResult result = PassOverRecords(record);
+    if (result == PassResult::kDownload) {
+      if (!Fetch(record)) return;
+      continue;
     }
+    if (result == PassResult::kFailed) {
+      outcome_ = UpdateOutcome::kFailed;
+      return;
+    }
+    if (mode_ != UpdateMode::kVerifyPass) {
+      mode_ = UpdateMode::kVerifyPass;
+      continue;
+    }
+    return Conclude();
   }
+}
+
+bool UpdaterApp::ReadVerifiedListing() {
+  TrustedKey::Problem problem = TrustedKey::Problem::kMissing;
+  std::optional<TrustedKey> key = TrustedKey::Read(settings_.folder / kKeyFile, problem);
+  if (!key) {
+    return Refuse(
+        problem == TrustedKey::Problem::kMissing
+            ? Format("The trusted key '%s' is missing, so no listing can be verified. Update aborting.", kKeyFile)
+            : Format("The trusted key '%s' is not an Ed25519 public key in PEM form. Update aborting.", kKeyFile));
+  }
+  if (!Fetch(nullptr)) return false;
+  if (!run_.fault.empty()) return Refuse(run_.fault);
+
+  mode_ = UpdateMode::kReadSignature;
+  path_ = config_.path + kSignatureSuffix;
+  if (!Fetch(nullptr)) return false;
+  if (run_.signature.empty()) {
+    return Refuse(Format("The listing's signature '%s' is missing. Update aborting.", path_.c_str()));
+  }
+  if (!key->Verifies(run_.listing, run_.signature)) {
+    return Refuse("The listing's signature does not match the listing and the trusted key. Update aborting.");
+  }
+
+  ListingContents contents = ReadListing(run_.listing);
+  for (const std::string& name : contents.refused) {
+    log_.Write("Refused listed file '" + name + "': not a plain file name of the program folder.");
+  }
+  if (std::optional<std::string> fault = CheckListedFiles(contents.records)) return Refuse(*fault);
+  run_.records = std::move(contents.records);
+  run_.endSeen = contents.endSeen;
+  return true;
+}
+
+bool UpdaterApp::Refuse(const std::string& message) {
+  log_.Write(message);
+  outcome_ = UpdateOutcome::kRefused;
+  return false;
+}
+
+bool UpdaterApp::Fetch(UpdateFileRecord* record) {
+  if (run_.cancel) {
+    Cancelled();
+    return false;
+  }
+  if (!Connect(record)) {
+    outcome_ = UpdateOutcome::kConnectFailed;
+    return false;
+  }
+  host_.WaitUntil([this] { return run_.cancel || socket_->Finished(); });
+  if (run_.cancel) {
+    Cancelled();
+    return false;
+  }
+  return true;
 }
 
 bool UpdaterApp::Connect(UpdateFileRecord* record) {
@@ -124,6 +178,7 @@ UpdaterApp::PassResult UpdaterApp::PassOverRecords(UpdateFileRecord*& next) {
     if (mode_ == UpdateMode::kVerifyPass) {
       if (held == FileMatch::kWrongSize) log_.Write(record.name + " downloaded file size does not match.");
       if (held == FileMatch::kWrongChecksum) log_.Write(record.name + " downloaded file checksum does not match.");
+      if (held == FileMatch::kWrongSha256) log_.Write(record.name + " downloaded file SHA-256 does not match.");
       log_.Write("Update Failed. Files not downloaded properly.");
       return PassResult::kFailed;
     }

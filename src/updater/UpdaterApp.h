@@ -24,6 +24,7 @@ enum class UpdateOutcome {
   kCancelled,      // Cancel, or a connection failed later
   kFailed,         // a download did not verify, or the marker could not be written
   kAborted,        // the listing ended without "<END>"
+  kRefused,        // no trusted key, no valid signature, or the listing broke a bound
 };
 
 struct UpdaterSettings {
@@ -33,7 +34,8 @@ struct UpdaterSettings {
 };
 
 // The update program: reads "Updater.cfg", asks the update server for its
-// listing, downloads the files that differ from the installed ones into
+// listing and the listing's signature, acts on the listing only when the
+// trusted key "Updater.key" verifies it, downloads the files that differ from the installed ones into
 // holding/, verifies them, leaves the marker "updatefiles" and installs
 // (at once with "-loadinstall", else in the next run). Single-threaded:
 // every wait serves events through the host.
@@ -66,6 +68,14 @@ class UpdaterApp {
  private:
   enum class PassResult { kAllReady, kDownload, kFailed };
 
+  // Reads the listing and its signature and verifies them; false (with the
+  // outcome set and the reason logged) when the check cannot go on.
+  bool ReadVerifiedListing();
+  // Logs why the check ends; always false.
+  bool Refuse(const std::string& message);
+  // One request for path_ in mode_ (for `record`), waited for; false (with
+  // the outcome set) when it was cancelled or could not connect.
+  bool Fetch(UpdateFileRecord* record);
   bool Connect(UpdateFileRecord* record);
   PassResult PassOverRecords(UpdateFileRecord*& next);
   void Conclude();

@@ -8,6 +8,7 @@
 #include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ProgramRun.h"
+#include "updater/SigningKey.h"
 #include "updater/UpdateServer.h"
 #include "updater/UpdaterFiles.h"
 
@@ -37,7 +38,11 @@ TEST(HandOver, TheMainProgramBecomesTheUpdater) {
   ScratchFolder folder;
   const std::time_t date = LocalTime(2026, 7, 8, 9, 10, 11);
   WriteFile(folder / "Updater.cfg", "127.0.0.1:" + std::to_string(server.port()) + "\r\n/list.txt\r\n");
-  server.Serve("/list.txt", FileLine("rules.dat", "new rules", date, "/rules.dat") + "<END>\r\n");
+  SigningKey key;
+  WriteFile(folder / "Updater.key", key.PublicPem());
+  std::string listing = FileLine("rules.dat", "new rules", date, "/rules.dat") + "<END>\r\n";
+  server.Serve("/list.txt", listing);
+  server.Serve("/list.txt.sig", key.Sign(listing));
 
   // Nothing pending: the program goes on to its own end.
   ProgramRun idle = RunProgram(HANDOVER_PROBE_PATH, {UPDATER_PATH}, folder.path(), 60s);

@@ -8,8 +8,10 @@
 
 #include "support/ScratchFolder.h"
 #include "updater/BackupName.h"
+#include "updater/FileChecksum.h"
 #include "updater/InstallUpdate.h"
 #include "updater/ScriptedUpdaterHost.h"
+#include "updater/Sha256.h"
 #include "updater/UpdaterFiles.h"
 
 namespace sorvane::updater::test {
@@ -55,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+const std::time_t kDate = LocalTime(2026, 4, 5, 6, 7, 8);
+
+// A listed file of which nothing was downloaded.
 UpdateFileRecord Record(const std::string& name) {
   UpdateFileRecord record;
   record.name = name;
@@ -71,6 +76,16 @@ class Install : public ::testing::Test {
     return InstallUpdate(records, settings, log, host);
   }
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
+  // A verified download waiting in holding/, and its record.
+  UpdateFileRecord Hold(const std::string& name, const std::string& bytes) {
+    WriteFile(Held(name), bytes, kDate);
+    UpdateFileRecord record = Record(name);
+    record.size = static_cast<std::int32_t>(bytes.size());
+    record.checksum = FileChecksum(bytes);
+    record.sha256 = Sha256Hex(bytes);
+    record.date = kDate;
+    return record;
+  }
   std::vector<std::string> Log() const { return LogMessages(program / "Updater.log"); }
 
   ScratchFolder temp;
@@ -79,8 +94,7 @@ class Install : public ::testing::Test {
 };
 
 TEST_F(Install, NothingWithoutTheMarker) {
-  WriteFile(Held("a.dll"), "new");
-  EXPECT_FALSE(RunInstall({Record("a.dll")}));
+  EXPECT_FALSE(RunInstall({Hold("a.dll", "new")}));
   EXPECT_FALSE(std::filesystem::exists(program / "a.dll"));
   EXPECT_FALSE(std::filesystem::exists(program / "Updater.log"));
 }
@@ -90,11 +104,8 @@ TEST_F(Install, ReplacesFilesAndKeepsTheOldOnes) {
   WriteFile(program / "a.dll", "old a");
   std::filesystem::permissions(program / "a.dll", std::filesystem::perms(0755));
   WriteFile(program / "b.dat", "old b");
-  WriteFile(Held("a.dll"), "new a");
-  WriteFile(Held("b.dat"), "new b");
-  WriteFile(Held("c.txt"), "new c");
   // Head first: no download for "skipped", which still uses up ".old".
-  UpdateFileList records{Record("skipped.txt"), Record("b.dat"), Record("a.dll"), Record("c.txt")};
+  UpdateFileList records{Record("skipped.txt"), Hold("b.dat", "new b"), Hold("a.dll", "new a"), Hold("c.txt", "new c")};
 
   EXPECT_TRUE(RunInstall(records));
 
@@ -118,11 +129,8 @@ TEST_F(Install, FailedRenamesAreLoggedAndPassedOver) {
   WriteFile(program / "a.dll", "old a");
   std::filesystem::create_directory(program / "a.old");  // the free-looking backup name is taken
   std::filesystem::create_directory(program / "b.dat");  // not a file: cannot be replaced
-  WriteFile(Held("a.dll"), "new a");
-  WriteFile(Held("b.dat"), "new b");
-  WriteFile(Held("c.txt"), "new c");
 
-  EXPECT_TRUE(RunInstall({Record("a.dll"), Record("b.dat"), Record("c.txt")}));
+  EXPECT_TRUE(RunInstall({Hold("a.dll", "new a"), Hold("b.dat", "new b"), Hold("c.txt", "new c")}));
 
   EXPECT_EQ(ReadFile(program / "a.dll"), "old a");
   EXPECT_EQ(ReadFile(Held("a.dll")), "new a");
@@ -134,14 +142,39 @@ TEST_F(Install, FailedRenamesAreLoggedAndPassedOver) {
                                  "Program Update Complete."));
 }
 
+// Only what the verified listing vouches for goes in: a copy that a cut or
+// tampered download left in holding/ stays out, and the old file stays.
+TEST_F(Install, DownloadsThatDoNotMatchTheirRecordStayOut) {
+  WriteFile(program / "updatefiles", "Update");
+  WriteFile(program / "cut.dll", "old cut");
+  WriteFile(program / "swapped.dll", "old swapped");
+  UpdateFileRecord cut = Hold("cut.dll", "0123456789");
+  WriteFile(Held("cut.dll"), "01234", kDate);
+  // Same size, byte sum and date: only the SHA-256 tells them apart.
+  UpdateFileRecord swapped = Hold("swapped.dll", "ab");
+  WriteFile(Held("swapped.dll"), "ba", kDate);
+
+  EXPECT_TRUE(RunInstall({cut, swapped, Hold("good.dll", "good")}));
+
+  EXPECT_EQ(ReadFile(program / "cut.dll"), "old cut");
+  EXPECT_EQ(ReadFile(program / "swapped.dll"), "old swapped");
+  EXPECT_EQ(ReadFile(program / "good.dll"), "good");
+  EXPECT_THAT(Log(), ElementsAre("Updating program files.",
+                                 "'cut.dll' was not installed: its download does not match the listing.",
+                                 "'swapped.dll' was not installed: its download does not match the listing.",
+                                 "Program Update Complete."));
+}
+
 TEST_F(Install, ListedUpdaterIsLeftToItsCopy) {
   WriteFile(program / "updatefiles", "Update");
   WriteFile(program / "updater", "running updater");
   std::filesystem::permissions(program / "updater", std::filesystem::perms(0755));
-  WriteFile(Held("updater"), "new updater");
-  WriteFile(Held("a.dll"), "new a");
+  UpdateFileRecord updater = Hold("updater", "new updater");
+  UpdateFileRecord listedInCapitals = updater;
+  listedInCapitals.name = "UPDATER";
+  UpdateFileRecord library = Hold("a.dll", "new a");
 
-  EXPECT_TRUE(RunInstall({Record("UPDATER"), Record("a.dll")}));
+  EXPECT_TRUE(RunInstall({listedInCapitals, library}));
 
   EXPECT_EQ(ReadFile(program / "updater2"), "running updater");
   EXPECT_EQ(Mode(program / "updater2"), 0755u);
@@ -154,7 +187,7 @@ TEST_F(Install, ListedUpdaterIsLeftToItsCopy) {
 
   // The copy's run installs everything, the updater included.
   host.started.clear();
-  EXPECT_TRUE(RunInstall({Record("updater"), Record("a.dll")}, true));
+  EXPECT_TRUE(RunInstall({updater, library}, true));
   EXPECT_THAT(host.started, IsEmpty());
   EXPECT_EQ(ReadFile(program / "updater"), "new updater");
   EXPECT_EQ(ReadFile(program / "updater.old"), "running updater");

@@ -6,6 +6,7 @@
 #include <climits>
 #include <clocale>
 
+#include "common/TextUtil.h"
 #include "support/ScratchFolder.h"
 #include "updater/CommandLine.h"
 #include "updater/FileChecksum.h"
@@ -93,6 +94,68 @@ INSTANTIATE_TEST_SUITE_P(
                  "/u/a.dl"}),
     [](const auto& info) { return CaseName(info.param.name); });
 
+const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+TEST(ListingLines, Sha256Lines) {
+  struct Case {
+    const char* name;
+    std::string line;
+    bool read;
+    std::string fileName = {};
+  };
+  const Case cases[] = {
+      {"crlf", "<SHA256: \"a.dll\" " + kHex + ">\r\n", true, "a.dll"},
+      {"blanks-around-fields", "<SHA256:   \"My File.txt\"   " + kHex + "  >  \n", true, "My File.txt"},
+      {"no-line-end", "<SHA256: \"a\" " + kHex + ">", true, "a"},
+      {"upper-case-hex", "<SHA256: \"a\" " + common::ToUpper(kHex) + ">\r\n", false},
+      {"63-digits", "<SHA256: \"a\" " + kHex.substr(1) + ">\r\n", false},
+      {"65-digits", "<SHA256: \"a\" " + kHex + "0>\r\n", false},
+      {"not-hex", "<SHA256: \"a\" " + kHex.substr(1) + "g>\r\n", false},
+      {"no-closing-bracket", "<SHA256: \"a\" " + kHex + "\r\n", false},
+      {"text-after-bracket", "<SHA256: \"a\" " + kHex + "> x\r\n", false},
+      {"empty-name", "<SHA256: \"\" " + kHex + ">\r\n", false},
+      {"text-before-name", "<SHA256: x\"a\" " + kHex + ">\r\n", false},
+      {"lower-case-tag", "<sha256: \"a\" " + kHex + ">\r\n", false},
+      {"file-line", "<FILE: \"a\" 7 8 2026-01-02 03:04:05 /p>\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ListedSha256> hash = ParseSha256Line(c.line);
+    ASSERT_EQ(hash.has_value(), c.read);
+    if (!hash) continue;
+    EXPECT_EQ(hash->name, c.fileName);
+    EXPECT_EQ(hash->hex, kHex);
+  }
+}
+
+// A whole listing: each record gets the hash of the first SHA256 line with
+// its name, before or after its file line; nothing after "<END>" counts.
+TEST(ListingLines, WholeListing) {
+  const std::string other(64, 'f');
+  std::string listing = "<SHA256: \"b.dat\" " + other + ">\n" +
+                        "<FILE: \"a.dll\" 1 2 2026-01-02 03:04:05 /u/a.dll>\r\n" +
+                        "<FILE: \"b.dat\" 3 4 2026-01-02 03:04:05 /u/b.dat>\r\n" +
+                        "<FILE: \"../up\" 3 4 2026-01-02 03:04:05 /u/up>\r\n" +
+                        "<SHA256: \"a.dll\" " + kHex + ">\r\n" +
+                        "<SHA256: \"b.dat\" " + kHex + ">\r\n" +
+                        "an ignored line\r\n" +
+                        "<FILE: \"no-hash\" 5 6 2026-01-02 03:04:05 /u/n>\r\n" +
+                        "<END>\r\n" +
+                        "<FILE: \"after.end\" 5 6 2026-01-02 03:04:05 /u/x>\r\n";
+
+  ListingContents contents = ReadListing(listing);
+
+  EXPECT_TRUE(contents.endSeen);
+  EXPECT_THAT(contents.refused, ElementsAre("../up"));
+  std::vector<std::string> read;
+  for (const UpdateFileRecord& record : contents.records) read.push_back(record.name + " " + record.sha256);
+  EXPECT_THAT(read, ElementsAre("no-hash ", "b.dat " + other, "a.dll " + kHex));
+  EXPECT_EQ(contents.records.back().downloadPath, "/u/a.dll");
+
+  EXPECT_FALSE(ReadListing(listing.substr(0, listing.find("<END>"))).endSeen);
+  EXPECT_TRUE(ReadListing("<END>").endSeen);
+}
+
 TEST(ListingLines, EndLine) {
   EXPECT_TRUE(IsEndLine("<END>\r\n"));
   EXPECT_TRUE(IsEndLine("<END>and more"));
@@ -114,9 +177,11 @@ TEST(ListingLines, PlainFileNames) {
   for (const char* good : {"a.dll", "README", "..hidden", "name with blanks", "x..y"}) {
     EXPECT_TRUE(IsPlainFileName(good)) << good;
   }
-  for (const char* bad : {"", ".", "..", "../a", "/etc/passwd", "sub/a", "a\\b", "..\\a"}) {
+  for (std::string_view bad : {"", ".", "..", "../a", "/etc/passwd", "sub/a", "a\\b", "..\\a", "a\tb", "a\x7f"}) {
     EXPECT_FALSE(IsPlainFileName(bad)) << bad;
   }
+  // A NUL would cut the name short where it becomes a path.
+  EXPECT_FALSE(IsPlainFileName(std::string_view("updater\0.txt", 11)));
 }
 
 TEST(Checksum, SumsSignedBytesWithWrapAround) {

@@ -11,6 +11,8 @@
 #include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ScriptedUpdaterHost.h"
+#include "updater/SigningKey.h"
+#include "updater/UpdateLimits.h"
 #include "updater/UpdaterApp.h"
 #include "updater/UpdaterFiles.h"
 
@@ -26,6 +28,7 @@ using ::testing::StartsWith;
 const std::time_t kDate = LocalTime(2026, 3, 14, 9, 26, 53);
 constexpr const char* kSeparator = "=================";
 constexpr const char* kListing = "/list.txt";
+constexpr const char* kSignature = "/list.txt.sig";
 
 // The listing line for a file with these bytes, fetched from /f/<name>.
 std::string FileLine(const std::string& name, const std::string& bytes, std::time_t date = kDate) {
@@ -47,6 +50,7 @@ class UpdateCheck : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directory(program);
     WriteFile(program / "Updater.cfg", "updates.example:8080\r\n/list.txt\r\n");
+    WriteFile(program / "Updater.key", key.PublicPem());
   }
 
   std::unique_ptr<UpdaterApp> MakeApp(UpdaterFlags flags = {}, ProgressView* view = nullptr) {
@@ -62,12 +66,18 @@ class UpdateCheck : public ::testing::Test {
     return app;
   }
   void Serve(const std::string& name, const std::string& bytes) { host.replies["/f/" + name] = {bytes}; }
+  // The listing and its signature.
+  void ServeListing(const std::string& listing) {
+    host.replies[kListing] = {listing};
+    host.replies[kSignature] = {key.Sign(listing)};
+  }
   std::vector<std::string> Log() const { return LogMessages(program / "Updater.log"); }
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
 
   ScratchFolder temp;
   std::filesystem::path program = temp / "program";
   ScriptedUpdaterHost host;
+  SigningKey key;
 };
 
 class UpdateCheckReads : public UpdateCheck, public ::testing::WithParamInterface<size_t> {};
@@ -78,9 +88,9 @@ TEST_P(UpdateCheckReads, FetchesWhatDiffersInReverseListingOrder) {
   WriteFile(program / "redated.txt", "same bytes", kDate + 60);
   WriteFile(program / "resized.txt", "old", kDate);
   WriteFile(Held("ready.txt"), "held already", kDate);
-  host.replies[kListing] = {FileLine("current.txt", "same") + FileLine("redated.txt", "same bytes") +
-                            FileLine("resized.txt", "new content") + FileLine("ready.txt", "held already") +
-                            FileLine("missing.txt", std::string(3000, '\xE9')) + "<END>\r\n"};
+  ServeListing(FileLine("current.txt", "same") + FileLine("redated.txt", "same bytes") +
+               FileLine("resized.txt", "new content") + FileLine("ready.txt", "held already") +
+               FileLine("missing.txt", std::string(3000, '\xE9')) + "<END>\r\n");
   Serve("redated.txt", "same bytes");
   Serve("resized.txt", "new content");
   Serve("missing.txt", std::string(3000, '\xE9'));
@@ -90,7 +100,7 @@ TEST_P(UpdateCheckReads, FetchesWhatDiffersInReverseListingOrder) {
   EXPECT_EQ(app->outcome(), UpdateOutcome::kFilesReady);
   ASSERT_FALSE(host.requests.empty());
   EXPECT_EQ(host.requests[0], "GET http://updates.example:8080/list.txt\r\n\r\n");
-  EXPECT_THAT(host.paths, ElementsAre(kListing, "/f/missing.txt", "/f/resized.txt", "/f/redated.txt"));
+  EXPECT_THAT(host.paths, ElementsAre(kListing, kSignature, "/f/missing.txt", "/f/resized.txt", "/f/redated.txt"));
   EXPECT_EQ(ReadFile(Held("missing.txt")), std::string(3000, '\xE9'));
   EXPECT_EQ(ReadFile(Held("resized.txt")), "new content");
   for (const char* name : {"missing.txt", "resized.txt", "redated.txt"}) EXPECT_EQ(ModifiedAt(Held(name)), kDate);
@@ -104,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(ReadSizes, UpdateCheckReads, ::testing::Values(0, 1, 5)
 
 TEST_F(UpdateCheck, NothingToDoAfterTheSelfUpdatePause) {
   WriteFile(program / "a.dll", "same", kDate);
-  host.replies[kListing] = {FileLine("a.dll", "same") + "<END>\r\n"};
+  ServeListing(FileLine("a.dll", "same") + "<END>\r\n");
   UpdaterFlags flags;
   flags.selfUpdate = true;
 
@@ -112,7 +122,7 @@ TEST_F(UpdateCheck, NothingToDoAfterTheSelfUpdatePause) {
 
   EXPECT_EQ(app->outcome(), UpdateOutcome::kNoUpdate);
   EXPECT_THAT(host.pauses, ElementsAre(std::chrono::milliseconds(500)));
-  EXPECT_THAT(host.paths, ElementsAre(kListing));
+  EXPECT_THAT(host.paths, ElementsAre(kListing, kSignature));
   EXPECT_THAT(Log(), ElementsAre(kSeparator, "Starting Update Check.", "No Update Necessary at this time."));
   EXPECT_FALSE(std::filesystem::exists(program / "updatefiles"));
 }
@@ -129,7 +139,7 @@ TEST_F(UpdateCheck, VerificationNamesTheFaultyDownload) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(program / "holding");
     std::filesystem::remove(program / "Updater.log");
-    host.replies[kListing] = {FileLine("a.dll", listed) + "<END>\r\n"};
+    ServeListing(FileLine("a.dll", listed) + "<END>\r\n");
     Serve("a.dll", c.served);
 
     auto app = Run();
@@ -143,7 +153,7 @@ TEST_F(UpdateCheck, VerificationNamesTheFaultyDownload) {
 
 TEST_F(UpdateCheck, DownloadThatCannotBeCreatedFailsVerification) {
   WriteFile(program / "holding", "a file where the folder should be");
-  host.replies[kListing] = {FileLine("a.dll", "bytes") + "<END>\r\n"};
+  ServeListing(FileLine("a.dll", "bytes") + "<END>\r\n");
   Serve("a.dll", "bytes");
 
   auto app = Run();
@@ -197,7 +207,7 @@ TEST_F(UpdateCheck, ConnectionFailures) {
 }
 
 TEST_F(UpdateCheck, CancelWhileTheListingIsRead) {
-  host.replies[kListing] = {FileLine("a.dll", "bytes") + "<END>\r\n"};
+  ServeListing(FileLine("a.dll", "bytes") + "<END>\r\n");
   auto app = MakeApp();
   host.onRequest = [&app](const std::string&) { app->Cancel(); };
 
@@ -216,9 +226,10 @@ TEST_F(UpdateCheck, ListingWithoutEndAborts) {
     SCOPED_TRACE(fileNeeded ? "a file is needed" : "every listed file is current");
     std::filesystem::remove_all(program);
     WriteFile(program / "Updater.cfg", "updates.example\r\n/list.txt\r\n");
+    WriteFile(program / "Updater.key", key.PublicPem());
     if (!fileNeeded) WriteFile(program / "a.dll", "bytes", kDate);
     host = ScriptedUpdaterHost{};
-    host.replies[kListing] = {FileLine("a.dll", "bytes") + "<FILE: \"b.dll\" 12"};
+    ServeListing(FileLine("a.dll", "bytes") + "<FILE: \"b.dll\" 12");
     Serve("a.dll", "bytes");
 
     auto app = Run();
@@ -234,14 +245,14 @@ TEST_F(UpdateCheck, NamesOutsideTheProgramFolderAreRefused) {
   const char* hostile[] = {"../escape.txt", "/tmp/absolute.txt", "sub/file.txt", "..", "back\\slash.txt"};
   std::string listing;
   for (const char* name : hostile) listing += FileLine(name, "evil");
-  host.replies[kListing] = {listing + FileLine("ok.txt", "fine") + "<END>\r\n"};
+  ServeListing(listing + FileLine("ok.txt", "fine") + "<END>\r\n");
   for (const char* name : hostile) Serve(name, "evil");
   Serve("ok.txt", "fine");
 
   auto app = Run();
 
   EXPECT_EQ(app->outcome(), UpdateOutcome::kFilesReady);
-  EXPECT_THAT(host.paths, ElementsAre(kListing, "/f/ok.txt"));
+  EXPECT_THAT(host.paths, ElementsAre(kListing, kSignature, "/f/ok.txt"));
   std::vector<std::string> log = Log();
   for (const char* name : hostile) {
     std::string refused = "Refused listed file '" + std::string(name) + "': not a plain file name of the program folder.";
@@ -254,11 +265,11 @@ TEST_F(UpdateCheck, NamesOutsideTheProgramFolderAreRefused) {
   EXPECT_THAT(held, ElementsAre("ok.txt.bin"));
 }
 
-// A server that keeps the connection open: the download ends by itself once
-// the listed size has arrived.
+// A server that keeps the connection open and sends on: the download ends
+// by itself once the listed size has arrived, and keeps no byte more.
 TEST_F(UpdateCheck, DownloadEndsAtTheListedSize) {
-  host.replies[kListing] = {FileLine("a.dll", "0123456789") + "<END>\r\n"};
-  host.replies["/f/a.dll"] = {"0123456789", false};
+  ServeListing(FileLine("a.dll", "0123456789") + "<END>\r\n");
+  host.replies["/f/a.dll"] = {"0123456789 and more", false};
 
   auto app = Run();
 
@@ -267,10 +278,42 @@ TEST_F(UpdateCheck, DownloadEndsAtTheListedSize) {
   EXPECT_EQ(ModifiedAt(Held("a.dll")), kDate);
 }
 
+// The listing's bounds hold at their exact values, however the bytes arrive.
+TEST_F(UpdateCheck, ListingBoundsHoldExactly) {
+  const std::string end = "<END>\r\n";
+  const std::string noUpdate = "No Update Necessary at this time.";
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"bytes-at-the-cap", std::string(kMaxListingBytes - end.size() - 1, 'x') + "\n" + end, noUpdate},
+      {"one-byte-over", std::string(kMaxListingBytes - end.size(), 'x') + "\n" + end,
+       "The listing is longer than 1048576 bytes. Update aborting."},
+      {"lines-at-the-cap", std::string(kMaxListingLines - 1, '\n') + end, noUpdate},
+      {"one-line-over", std::string(kMaxListingLines, '\n') + end,
+       "The listing has more than 10000 lines. Update aborting."},
+  };
+  for (size_t chunk : {size_t{0}, size_t{1000}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " read in pieces of " + std::to_string(chunk));
+      std::filesystem::remove(program / "Updater.log");
+      host = ScriptedUpdaterHost{};
+      host.readChunk = chunk;
+      ServeListing(c.listing);
+
+      auto app = Run();
+
+      EXPECT_THAT(Log(), ElementsAre(kSeparator, "Starting Update Check.", c.logged));
+    }
+  }
+}
+
 // A listed empty file arrives as no bytes at all; it is still written, or the
 // update could never verify.
 TEST_F(UpdateCheck, ListedEmptyFileIsWritten) {
-  host.replies[kListing] = {FileLine("empty.cfg", "") + "<END>\r\n"};
+  ServeListing(FileLine("empty.cfg", "") + "<END>\r\n");
   Serve("empty.cfg", "");
 
   auto app = Run();
@@ -284,7 +327,7 @@ TEST_F(UpdateCheck, ListedEmptyFileIsWritten) {
 TEST_F(UpdateCheck, VerboseDialogFollowsTheCheckAndEnterRunsItAgain) {
   host.readChunk = 64;
   std::string bytes(200, 'x');
-  host.replies[kListing] = {FileLine("a.dll", bytes) + "<END>\r\n"};
+  ServeListing(FileLine("a.dll", bytes) + "<END>\r\n");
   Serve("a.dll", bytes);
   RecordingView view;
   UpdaterFlags flags;
@@ -300,7 +343,8 @@ TEST_F(UpdateCheck, VerboseDialogFollowsTheCheckAndEnterRunsItAgain) {
                                          // Enter: the second check finds the marker and installs
                                          "Starting Update Check.", "Updating program files.",
                                          "Program Update Complete."));
-  EXPECT_THAT(view.progress, ElementsAre(0, 0, 32, 64, 96, 100, 100, 0, 100));
+  // Every request (listing, signature, file) starts at 0.
+  EXPECT_THAT(view.progress, ElementsAre(0, 0, 0, 32, 64, 96, 100, 100, 0, 0, 100));
   EXPECT_THAT(view.captions, ElementsAre("Close", "Close"));
   EXPECT_EQ(ReadFile(program / "a.dll"), bytes);
 }

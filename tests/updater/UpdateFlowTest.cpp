@@ -8,12 +8,15 @@
 #include <QTcpServer>
 
 #include <cerrno>
+#include <functional>
+#include <ostream>
 
 #include "common/TextUtil.h"
 #include "integration/EventLoop.h"
 #include "support/ScratchFolder.h"
 #include "updater/Listing.h"
 #include "updater/ProgramRun.h"
+#include "updater/SigningKey.h"
 #include "updater/UpdateServer.h"
 #include "updater/UpdaterFiles.h"
 
@@ -33,17 +36,23 @@ const std::time_t kDate = LocalTime(2026, 5, 6, 7, 8, 9);
 constexpr const char* kSeparator = "=================";
 
 class UpdateFlow : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(server.Start());
     std::filesystem::create_directory(program);
     Configure(server.port());
+    WriteFile(program / "Updater.key", key.PublicPem());
   }
 
   void Configure(int port) {
     WriteFile(program / "Updater.cfg", "127.0.0.1:" + std::to_string(port) + "\r\n/list.txt\r\n");
   }
-  // Serves a file at /files/<name> and returns its listing line.
+  // The listing and, at its path + ".sig", its signature.
+  void ServeListing(const std::string& listing) {
+    server.Serve("/list.txt", listing);
+    server.Serve("/list.txt.sig", key.Sign(listing));
+  }
+  // Serves a file at /files/<name> and returns its listing lines.
   std::string Offer(const std::string& name, const std::string& bytes) {
     server.Serve("/files/" + name, bytes);
     return FileLine(name, bytes, kDate, "/files/" + name);
@@ -57,19 +66,20 @@ class UpdateFlow : public ::testing::Test {
   std::filesystem::path Held(const std::string& name) const { return program / "holding" / (name + ".bin"); }
 
   UpdateServer server;
+  SigningKey key;
   ScratchFolder temp;
   std::filesystem::path program = temp / "program";
 };
 
 TEST_F(UpdateFlow, NothingToDo) {
   WriteFile(program / "filter.dat", "current words", kDate);
-  server.Serve("/list.txt", Offer("filter.dat", "current words") + "<END>\r\n");
+  ServeListing(Offer("filter.dat", "current words") + "<END>\r\n");
 
   ProgramRun run = Run();
 
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(Log(), ElementsAre(kSeparator, "Starting Update Check.", "No Update Necessary at this time."));
-  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt"));
+  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt", "/list.txt.sig"));
   EXPECT_FALSE(std::filesystem::exists(program / "holding"));
 }
 
@@ -82,12 +92,12 @@ TEST_F(UpdateFlow, DownloadsThenInstallsOnTheNextRun) {
   std::filesystem::permissions(program / "filter.so", std::filesystem::perms(0755));
   std::string listing = Offer("filter.so", filter) + Offer("words.txt", "new words\r\n") +
                         Offer("../escaped.txt", "outside") + "<END>\r\n";
-  server.Serve("/list.txt", listing);
+  ServeListing(listing);
 
   ProgramRun first = Run();
 
   EXPECT_EQ(first.exitCode, 0) << first.errors;
-  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt", "/files/words.txt", "/files/filter.so"));
+  EXPECT_THAT(server.Paths(), ElementsAre("/list.txt", "/list.txt.sig", "/files/words.txt", "/files/filter.so"));
   EXPECT_EQ(ReadFile(Held("filter.so")), filter);
   EXPECT_EQ(ModifiedAt(Held("filter.so")), kDate);
   EXPECT_EQ(ReadFile(Held("words.txt")), "new words\r\n");
@@ -120,31 +130,148 @@ TEST_F(UpdateFlow, FaultyDownloadsFailVerification) {
   struct Case {
     const char* name;
     std::string served;
+    bool endless;  // `served` over and over
     const char* logged;
   };
   const std::string listed(5000, 'a');
   std::string wrong = listed;
   wrong[2500] = 'b';
-  for (const Case& c : {Case{"short", listed.substr(0, 4000), "lib.so downloaded file size does not match."},
-                        Case{"wrong checksum", wrong, "lib.so downloaded file checksum does not match."}}) {
+  // The same size and byte sum: only the SHA-256 tells it from the listed file.
+  std::string swapped = listed;
+  swapped[0] = 'b';
+  swapped[1] = '`';
+  const Case cases[] = {
+      {"short", listed.substr(0, 4000), false, "lib.so downloaded file size does not match."},
+      {"wrong checksum", wrong, false, "lib.so downloaded file checksum does not match."},
+      {"wrong SHA-256", swapped, false, "lib.so downloaded file SHA-256 does not match."},
+      {"endless body", "b", true, "lib.so downloaded file checksum does not match."},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(program / "holding");
     std::filesystem::remove(program / "Updater.log");
-    server.Serve("/list.txt", FileLine("lib.so", listed, kDate, "/files/lib.so") + "<END>\r\n");
-    server.Serve("/files/lib.so", c.served);
+    ServeListing(FileLine("lib.so", listed, kDate, "/files/lib.so") + "<END>\r\n");
+    if (c.endless) {
+      server.ServeEndless("/files/lib.so", c.served);
+    } else {
+      server.Serve("/files/lib.so", c.served);
+    }
 
     ProgramRun run = Run({"-loadinstall"});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(Log(), ElementsAre(kSeparator, "Starting Update Check.", "Creating 'holding' Folder", c.logged,
                                    "Update Failed. Files not downloaded properly."));
+    EXPECT_LE(std::filesystem::file_size(Held("lib.so")), listed.size()) << "never more than the listed size";
     EXPECT_FALSE(std::filesystem::exists(program / "updatefiles"));
     EXPECT_FALSE(std::filesystem::exists(program / "lib.so"));
   }
 }
 
+// A listing that cannot be trusted, or that asks for too much: the check
+// ends with the reason in the log, before anything is downloaded.
+class RefusedListing;
+
+struct Refusal {
+  const char* name;
+  std::function<void(RefusedListing& flow)> arrange;  // what the program folder and the server hold
+  std::string logged;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class RefusedListing : public UpdateFlow, public ::testing::WithParamInterface<Refusal> {
+ public:
+  // A listing that would replace lib.so, its file served.
+  std::string Listing() { return Offer("lib.so", "new library") + "<END>\r\n"; }
+};
+
+TEST_P(RefusedListing, NothingIsDownloadedOrInstalled) {
+  WriteFile(program / "lib.so", "old library");
+  GetParam().arrange(*this);
+
+  ProgramRun run = Run({"-loadinstall"});
+
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_THAT(Log(), ElementsAre(kSeparator, "Starting Update Check.", GetParam().logged));
+  EXPECT_THAT(server.Paths(), Not(Contains("/files/lib.so")));
+  EXPECT_FALSE(std::filesystem::exists(program / "holding"));
+  EXPECT_FALSE(std::filesystem::exists(program / "updatefiles"));
+  EXPECT_EQ(ReadFile(program / "lib.so"), "old library");
+}
+
+const std::string kNoMatch = "The listing's signature does not match the listing and the trusted key. Update aborting.";
+
+// A listed size the updater never accepts; the file itself has no end.
+void ServeListedSize(RefusedListing& flow, const char* size) {
+  flow.ServeListing(common::Format("<FILE: \"lib.so\" %s 0 %s /files/lib.so>\r\n", size, ListingDate(kDate).c_str()) +
+                    Sha256Line("lib.so", "") + "<END>\r\n");
+  flow.server.ServeEndless("/files/lib.so", "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedListing,
+    ::testing::Values(
+        Refusal{"no-trusted-key",
+                [](RefusedListing& f) {
+                  f.ServeListing(f.Listing());
+                  std::filesystem::remove(f.program / "Updater.key");
+                },
+                "The trusted key 'Updater.key' is missing, so no listing can be verified. Update aborting."},
+        Refusal{"unusable-trusted-key",
+                [](RefusedListing& f) {
+                  f.ServeListing(f.Listing());
+                  WriteFile(f.program / "Updater.key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
+                },
+                "The trusted key 'Updater.key' is not an Ed25519 public key in PEM form. Update aborting."},
+        Refusal{"no-signature", [](RefusedListing& f) { f.server.Serve("/list.txt", f.Listing()); },
+                "The listing's signature '/list.txt.sig' is missing. Update aborting."},
+        Refusal{"signature-by-another-key",
+                [](RefusedListing& f) {
+                  std::string listing = f.Listing();
+                  f.server.Serve("/list.txt", listing);
+                  f.server.Serve("/list.txt.sig", SigningKey().Sign(listing));
+                },
+                kNoMatch},
+        Refusal{"signature-of-another-listing",
+                [](RefusedListing& f) {
+                  f.ServeListing(f.Offer("lib.so", "the library signed for") + "<END>\r\n");
+                  f.server.Serve("/list.txt", f.Listing());
+                },
+                kNoMatch},
+        // Its first 64 bytes are the right signature: only the whole reply counts.
+        Refusal{"endless-signature",
+                [](RefusedListing& f) {
+                  std::string listing = f.Listing();
+                  f.server.Serve("/list.txt", listing);
+                  f.server.ServeEndless("/list.txt.sig", f.key.Sign(listing));
+                },
+                kNoMatch},
+        Refusal{"no-sha256-line",
+                [](RefusedListing& f) {
+                  f.server.Serve("/files/lib.so", "new library");
+                  f.ServeListing(BareFileLine("lib.so", "new library", kDate, "/files/lib.so") + "<END>\r\n");
+                },
+                "Listed file 'lib.so' has no valid SHA256 line. Update aborting."},
+        Refusal{"negative-size", [](RefusedListing& f) { ServeListedSize(f, "-5"); },
+                "Listed file 'lib.so' has the size -5, outside 0 to 268435456 bytes. Update aborting."},
+        Refusal{"huge-size", [](RefusedListing& f) { ServeListedSize(f, "99999999999"); },
+                "Listed file 'lib.so' has the size 2147483647, outside 0 to 268435456 bytes. Update aborting."},
+        Refusal{"endless-listing",
+                [](RefusedListing& f) { f.server.ServeEndless("/list.txt", std::string(4095, 'x') + "\n"); },
+                "The listing is longer than 1048576 bytes. Update aborting."},
+        // Empty lines: a million of them fit under the byte cap.
+        Refusal{"million-line-listing", [](RefusedListing& f) { f.ServeListing(std::string(1000000, '\n')); },
+                "The listing has more than 10000 lines. Update aborting."}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == '-') ch = '_';
+      return name;
+    });
+
 TEST_F(UpdateFlow, ListingWithoutEnd) {
-  server.Serve("/list.txt", Offer("lib.so", "library"));
+  ServeListing(Offer("lib.so", "library"));
 
   ProgramRun run = Run();
 
@@ -179,7 +306,7 @@ TEST_F(UpdateFlow, UpdaterReplacesItselfThroughItsCopy) {
   std::filesystem::path installed = std::filesystem::canonical(program / "updater");
   std::string current = ReadFile(installed);
   std::string next = current + "\n# the next build\n";
-  server.Serve("/list.txt", Offer("words.txt", "new words") + Offer("updater", next) + "<END>\r\n");
+  ServeListing(Offer("words.txt", "new words") + Offer("updater", next) + "<END>\r\n");
 
   ProgramRun first = Run({"-loadinstall"}, installed.string());
 

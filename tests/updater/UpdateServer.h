@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace sorvane::updater::test {
 // The update server for the flow tests: on a loopback port and its own
 // thread, it answers the updater's one-line request "GET <address>" with the
 // bare body served for the address's path, then closes; an unknown path is
-// closed without a byte.
+// closed without a byte. An endless body is sent until the client stops
+// reading (or far past any bound of the updater).
 class UpdateServer {
  public:
   UpdateServer();
@@ -28,6 +30,8 @@ class UpdateServer {
 
   // What a request for `path` ("/list.txt") gets from now on.
   void Serve(const std::string& path, const std::string& body);
+  // A request for `path` gets `piece` over and over.
+  void ServeEndless(const std::string& path, const std::string& piece);
   // The paths requested so far, in order.
   std::vector<std::string> Paths() const;
 
@@ -35,11 +39,18 @@ class UpdateServer {
   // Run on the server's thread.
   void Accept(QTcpSocket* socket);
   void Answer(QTcpSocket* socket);
-  std::string BodyFor(const std::string& path, bool& known) const;
+  // Keeps an endless body flowing: tops up what waits to be written.
+  static void SendMore(QTcpSocket* socket, const std::string& piece);
+
+  struct Body {
+    std::string bytes;
+    bool endless = false;  // `bytes` repeated without end
+  };
+  std::optional<Body> BodyFor(const std::string& path) const;
   void Record(const std::string& path);
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::string> bodies_;
+  std::map<std::string, Body> bodies_;
   std::vector<std::string> paths_;
   // Last, so that its thread has stopped before what it uses goes.
   sorvane::test::LoopbackServer server_;
