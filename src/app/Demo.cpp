@@ -9,6 +9,7 @@
 #include "app/DemoServer.h"
 #include "app/Engine.h"
 #include "app/RecordTable.h"
+#include "app/TabSeparated.h"
 #include "store/ConfigFile.h"
 #include "store/Persistence.h"
 
@@ -58,7 +59,8 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
   }
   const std::string serverText = "127.0.0.1:" + std::to_string(server.port());
   if (verbose)
-    std::cerr << "Serving " << server.mailbox().size() << " messages from " << mailboxFolder << " on " << serverText
+    std::cerr << ConsoleText("Serving " + std::to_string(server.mailbox().size()) + " messages from " + mailboxFolder +
+                             " on " + serverText)
               << "\n";
 
   const std::string dictionaries = fs::absolute(dictionaryFolder).string();

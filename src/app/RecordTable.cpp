@@ -1,5 +1,6 @@
 #include "app/RecordTable.h"
 
+#include "app/TabSeparated.h"
 #include "model/StatusFlags.h"
 
 namespace sorvane::app {
@@ -9,8 +10,7 @@ int PrintRecordTable(const model::ListStore& store, std::ostream& out) {
   for (const model::MailMessage& m : store.messages()) {
     if (m.withdrawn) continue;
     std::string flags = model::StatusFlags(m);
-    out << m.account << '\t' << m.uid << '\t' << m.fromAddress << '\t' << m.subject << '\t' << m.category << '\t'
-        << m.reason << '\t' << (flags.empty() ? "-" : flags) << '\n';
+    out << TabSeparatedLine({m.account, m.uid, m.fromAddress, m.subject, m.category, m.reason, flags.empty() ? "-" : flags});
     ++lines;
   }
   out.flush();

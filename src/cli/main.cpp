@@ -16,6 +16,7 @@
 #include "app/Demo.h"
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
+#include "app/TabSeparated.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ const char* const kUsage =
     "  --version         show the program's version\n";
 
 int Usage(const std::string& problem) {
-  std::cerr << "sorvane-cli: " << problem << "\n\n" << kUsage;
+  std::cerr << app::ConsoleText("sorvane-cli: " + problem) << "\n\n" << kUsage;
   return kExitUsage;
 }
 
 int Fail(const std::string& problem) {
-  std::cerr << "sorvane-cli: " << problem << "\n";
+  std::cerr << app::ConsoleText("sorvane-cli: " + problem) << "\n";
   return kExitFailed;
 }
 

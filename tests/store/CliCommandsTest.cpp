@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/TextUtil.h"
 #include "store/ConfigFile.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
+#include "support/ScratchFolder.h"
 
 namespace sorvane::store {
 namespace {
@@ -189,6 +191,63 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
   EXPECT_NE(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
   EXPECT_NE(test::ReadFile(folder / "URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"),
             std::string::npos);
+}
+
+// The control bytes of `text` other than TAB and LF, as "\xHH" texts.
+std::vector<std::string> RawControls(const std::string& text) {
+  std::vector<std::string> found;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte == 0x7f) && c != '\t' && c != '\n') found.push_back(common::Format("\\x%02x", byte));
+  }
+  return found;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& out) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// A sender controls the subject and names, and whoever fills a folder the
+// file names: none of their control bytes reaches the terminal or breaks
+// the one line of four fields per file.
+TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
+  test::DataFolder folder;
+  test::ScratchFolder inbox;
+  const std::string hostileName = "a\x1b]0;owned\x07\tb\nc.eml";
+  test::WriteFile(inbox / hostileName,
+                  "From: \"Evil\x1b[2J\t\x07\" <bcdfgh@spam.example>\r\n"
+                  "Subject: Cheap V1agra \x1b[31m\x07\there\r\n"
+                  "\r\nbody\r\n");
+  test::WriteFile(inbox / "b.eml", "From: ann@example.org\r\nSubject: Lunch\r\n\r\nSee you.\r\n");
+
+  CliRun run = Cli(folder, {"classify", inbox.path().string(), "missing\x1b[8m.eml"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_EQ(RawControls(run.err), std::vector<std::string>{}) << run.err;
+  const auto rows = Rows(run.out);
+  ASSERT_EQ(rows.size(), 2u) << run.out;
+  for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << run.out;
+  EXPECT_EQ(rows[0][0], inbox.path().string() + "/a\\x1b]0;owned\\x07\\x09b\\x0ac.eml");
+  EXPECT_EQ(rows[0][1], "Spam");
+  EXPECT_EQ(rows[1][0], inbox.path().string() + "/b.eml");
+  EXPECT_NE(run.err.find("cannot read 'missing\\x1b[8m.eml'"), std::string::npos) << run.err;
+
+  // What `parse` shows of it: one escaped line per field.
+  run = Cli(folder, {"parse", (inbox / hostileName).string()});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_NE(run.out.find("\nsubject: Cheap V1agra \\x1b[31m\\x07\\x09here\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nfromName: Evil\\x1b[2J"), std::string::npos) << run.out;
 }
 
 TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) {
