@@ -17,6 +17,7 @@
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
 #include "app/TabSeparated.h"
+#include "common/PrivateFiles.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ int RunParse(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::KeepNewFilesPrivate();
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
 

@@ -1,5 +1,6 @@
 // sorvane-cli's configuration, classify and quarantine commands, run as a user runs them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -37,10 +38,10 @@ std::string Slurp(const std::string& path) {
 }
 
 // Runs sorvane-cli on the data folder with `input` on standard input.
-CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args, const std::string& input = "") {
-  const std::string io = (folder.path() / "..").string() + "/" + folder.path().filename().string() + "-io";
+CliRun Cli(const std::filesystem::path& dataDir, const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string io = (dataDir.parent_path() / dataDir.filename()).string() + "-io";
   std::ofstream(io + ".in", std::ios::binary) << input;
-  std::string command = Quoted(SORVANE_CLI) + " --data-dir " + Quoted(folder.path().string());
+  std::string command = Quoted(SORVANE_CLI) + " --data-dir " + Quoted(dataDir.string());
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " <" + Quoted(io + ".in") + " >" + Quoted(io + ".out") + " 2>" + Quoted(io + ".err");
   CliRun run;
@@ -50,6 +51,10 @@ CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args,
   run.err = Slurp(io + ".err");
   for (const char* suffix : {".in", ".out", ".err"}) std::remove((io + suffix).c_str());
   return run;
+}
+
+CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args, const std::string& input = "") {
+  return Cli(folder.path(), args, input);
 }
 
 ConfigFileLists ReadLists(const test::DataFolder& folder) {
@@ -248,6 +253,53 @@ TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
   EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
   EXPECT_NE(run.out.find("\nsubject: Cheap V1agra \\x1b[31m\\x07\\x09here\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nfromName: Evil\\x1b[2J"), std::string::npos) << run.out;
+}
+
+// A process umask for one test: the one a user's shell commonly has.
+class PermissiveUmask {
+ public:
+  PermissiveUmask() : previous_(::umask(022)) {}
+  ~PermissiveUmask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Everything under `folder` that is open to others, as "path mode".
+std::vector<std::string> OpenToOthers(const std::filesystem::path& folder) {
+  std::vector<std::string> open;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const mode_t wanted = entry.is_directory() ? 0700 : 0600;
+    if (ModeOf(entry.path()) != wanted)
+      open.push_back(entry.path().lexically_relative(folder).string() + common::Format(" %o", ModeOf(entry.path())));
+  }
+  return open;
+}
+
+// The data folder holds mail and scrambled passwords: whatever the user's
+// umask, the program creates it and every file in it private, and closes a
+// folder that an older version left open.
+TEST(CliCommands, TheDataFolderAndItsFilesArePrivate) {
+  PermissiveUmask umask;
+  test::ScratchFolder scratch;
+  const std::filesystem::path data = scratch / "data";
+  const std::string demo = std::string(SORVANE_INSTALL_DATA) + "/demo";
+
+  ASSERT_EQ(Cli(data, {"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n").code, 0);
+  ASSERT_EQ(Cli(data, {"classify", "--save", demo}).code, 0);
+  ASSERT_TRUE(test::Exists(data / "ErrorLog.txt"));  // the first start's "Configuration File Not Found."
+  ASSERT_TRUE(test::Exists(data / "reject.dat"));
+  EXPECT_EQ(ModeOf(data), 0700u);
+  EXPECT_EQ(OpenToOthers(data), std::vector<std::string>{});
+
+  std::filesystem::permissions(data, std::filesystem::perms(0755));
+  EXPECT_EQ(Cli(data, {"account", "list"}).code, 0);
+  EXPECT_EQ(ModeOf(data), 0700u);
 }
 
 TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) {
