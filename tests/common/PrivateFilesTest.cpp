@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "common/PrivateFiles.h"
+#include "support/Files.h"
 #include "support/ScratchFolder.h"
 
 namespace sorvane::common {
@@ -13,18 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t ModeOf(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
 TEST(PrivateFiles, FoldersAreCreatedPrivateWhateverTheUmask) {
   test::ScratchFolder scratch;
-  const mode_t previous = ::umask(0);
-  EXPECT_TRUE(CreatePrivateFolder((scratch / "new").string()));
-  EXPECT_FALSE(CreatePrivateFolder((scratch / "missing/new").string()));  // one level only
-  ::umask(previous);
-  EXPECT_EQ(ModeOf(scratch / "new"), 0700u);
+  {
+    test::ScopedUmask openUmask(0);
+    EXPECT_TRUE(CreatePrivateFolder((scratch / "new").string()));
+    EXPECT_FALSE(CreatePrivateFolder((scratch / "missing/new").string()));  // one level only
+  }
+  EXPECT_EQ(test::ModeOf(scratch / "new"), 0700u);
 }
 
 // Only the user's own folder is closed; a shared one of another owner (which
@@ -38,8 +34,8 @@ TEST(PrivateFiles, OnlyTheUsersOwnOpenFolderIsClosed) {
   ::close(::creat(file.c_str(), 0644));
   EXPECT_TRUE(MakeFolderPrivate(own.string()));
   EXPECT_TRUE(MakeFolderPrivate(file.string()));
-  EXPECT_EQ(ModeOf(own), 0700u);
-  EXPECT_EQ(ModeOf(file), 0644u);
+  EXPECT_EQ(test::ModeOf(own), 0700u);
+  EXPECT_EQ(test::ModeOf(file), 0644u);
 
   if (::geteuid() != 0) GTEST_SKIP() << "a folder of another owner needs root to make";
   const fs::path shared = scratch / "shared";
@@ -47,7 +43,7 @@ TEST(PrivateFiles, OnlyTheUsersOwnOpenFolderIsClosed) {
   fs::permissions(shared, fs::perms(0755));
   ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
   EXPECT_TRUE(MakeFolderPrivate(shared.string()));
-  EXPECT_EQ(ModeOf(shared), 0755u);
+  EXPECT_EQ(test::ModeOf(shared), 0755u);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // sorvane-cli's configuration, classify and quarantine commands, run as a user runs them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,44 +10,19 @@
 #include "store/ConfigFile.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
+#include "support/ProgramOutput.h"
 #include "support/ScratchFolder.h"
 
 namespace sorvane::store {
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using CliRun = test::ProgramOutput;
 
 // Runs sorvane-cli on the data folder with `input` on standard input.
 CliRun Cli(const std::filesystem::path& dataDir, const std::vector<std::string>& args, const std::string& input = "") {
-  const std::string io = (dataDir.parent_path() / dataDir.filename()).string() + "-io";
-  std::ofstream(io + ".in", std::ios::binary) << input;
-  std::string command = Quoted(SORVANE_CLI) + " --data-dir " + Quoted(dataDir.string());
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " <" + Quoted(io + ".in") + " >" + Quoted(io + ".out") + " 2>" + Quoted(io + ".err");
-  CliRun run;
-  const int status = std::system(command.c_str());
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(io + ".out");
-  run.err = Slurp(io + ".err");
-  for (const char* suffix : {".in", ".out", ".err"}) std::remove((io + suffix).c_str());
-  return run;
+  std::vector<std::string> command = {SORVANE_CLI, "--data-dir", dataDir.string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return test::RunCommand(command, input);
 }
 
 CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args, const std::string& input = "") {
@@ -255,37 +227,11 @@ TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
   EXPECT_NE(run.out.find("\nfromName: Evil\\x1b[2J"), std::string::npos) << run.out;
 }
 
-// A process umask for one test: the one a user's shell commonly has.
-class PermissiveUmask {
- public:
-  PermissiveUmask() : previous_(::umask(022)) {}
-  ~PermissiveUmask() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
-
-mode_t ModeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-// Everything under `folder` that is open to others, as "path mode".
-std::vector<std::string> OpenToOthers(const std::filesystem::path& folder) {
-  std::vector<std::string> open;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const mode_t wanted = entry.is_directory() ? 0700 : 0600;
-    if (ModeOf(entry.path()) != wanted)
-      open.push_back(entry.path().lexically_relative(folder).string() + common::Format(" %o", ModeOf(entry.path())));
-  }
-  return open;
-}
-
 // The data folder holds mail and scrambled passwords: whatever the user's
 // umask, the program creates it and every file in it private, and closes a
 // folder that an older version left open.
 TEST(CliCommands, TheDataFolderAndItsFilesArePrivate) {
-  PermissiveUmask umask;
+  test::ScopedUmask usualUmask(022);
   test::ScratchFolder scratch;
   const std::filesystem::path data = scratch / "data";
   const std::string demo = std::string(SORVANE_INSTALL_DATA) + "/demo";
@@ -294,12 +240,12 @@ TEST(CliCommands, TheDataFolderAndItsFilesArePrivate) {
   ASSERT_EQ(Cli(data, {"classify", "--save", demo}).code, 0);
   ASSERT_TRUE(test::Exists(data / "ErrorLog.txt"));  // the first start's "Configuration File Not Found."
   ASSERT_TRUE(test::Exists(data / "reject.dat"));
-  EXPECT_EQ(ModeOf(data), 0700u);
-  EXPECT_EQ(OpenToOthers(data), std::vector<std::string>{});
+  EXPECT_EQ(test::ModeOf(data), 0700u);
+  EXPECT_EQ(test::NotPrivate(data), std::vector<std::string>{});
 
   std::filesystem::permissions(data, std::filesystem::perms(0755));
   EXPECT_EQ(Cli(data, {"account", "list"}).code, 0);
-  EXPECT_EQ(ModeOf(data), 0700u);
+  EXPECT_EQ(test::ModeOf(data), 0700u);
 }
 
 TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) {
