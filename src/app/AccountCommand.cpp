@@ -4,7 +4,7 @@
 #include "app/CommandInput.h"
 #include "app/ConfigCommands.h"
 #include "app/ConsoleStore.h"
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 #include "common/TextUtil.h"
 #include "store/Scramble.h"
 

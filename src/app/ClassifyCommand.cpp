@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/ConsoleStore.h"
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 #include "filter/Classifier.h"
 #include "filter/Dnsbl.h"
 #include "filter/Rules.h"

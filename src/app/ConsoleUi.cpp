@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 
 namespace sorvane::app {
 

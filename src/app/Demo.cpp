@@ -5,11 +5,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/ConsoleText.h"
 #include "app/ConsoleUi.h"
 #include "app/DemoServer.h"
 #include "app/Engine.h"
 #include "app/RecordTable.h"
-#include "app/TabSeparated.h"
 #include "store/ConfigFile.h"
 #include "store/Persistence.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 #include "common/ControlBytes.h"
 #include "model/MailMessage.h"
 #include "parse/BodyAnalyzer.h"

@@ -3,9 +3,9 @@
 #include <ostream>
 
 #include "app/ConsoleStore.h"
+#include "app/ConsoleText.h"
 #include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
-#include "app/TabSeparated.h"
 #include "mail/QuarantineStore.h"
 #include "mail/RestoreMessages.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 #include "model/StatusFlags.h"
 
 namespace sorvane::app {

@@ -5,7 +5,7 @@
 #include "app/CommandInput.h"
 #include "app/ConfigCommands.h"
 #include "app/ConsoleStore.h"
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 #include "common/TextUtil.h"
 #include "filter/Dnsbl.h"
 #include "store/Scramble.h"

@@ -10,13 +10,13 @@
 #include "app/CheckCommand.h"
 #include "app/ClassifyCommand.h"
 #include "app/ConfigCommands.h"
-#include "app/ConsoleUi.h"
 #include "app/ConsoleApplication.h"
+#include "app/ConsoleText.h"
+#include "app/ConsoleUi.h"
 #include "app/DataFolder.h"
 #include "app/Demo.h"
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
-#include "app/TabSeparated.h"
 #include "common/PrivateFiles.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/TabSeparated.h"
+#include "app/ConsoleText.h"
 
 #include "common/ControlBytes.h"
 
