@@ -48,7 +48,8 @@ void PrintRecord(const model::MailMessage& message, std::ostream& out) {
   PrintField(out, "attachmentName", message.attachmentName);
   for (const model::AddressEntry& url : message.urls) PrintField(out, "url", url.text);
   for (const model::MimePart& part : message.parts)
-    out << "part: " << TabSeparatedLine({part.contentType, part.name, part.encoding, std::to_string(DecodedLength(part))});
+    out << "part: "
+        << TabSeparatedLine({part.contentType, part.name, part.encoding, std::to_string(DecodedLength(part))});
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ FolderState StateOf(const std::string& path) {
   return fs::is_directory(status) ? FolderState::Folder : FolderState::NotAFolder;
 }
 
-
 void ShowError(UserInterface& ui, const std::string& text) { ui.ShowAppMessage(text, "Error", store::kTypeOk); }
 
 // What the checks of one folder say.
