@@ -4,6 +4,7 @@
 #include "app/CommandInput.h"
 #include "app/ConfigCommands.h"
 #include "app/ConsoleStore.h"
+#include "app/ConsoleText.h"
 #include "common/TextUtil.h"
 #include "store/Scramble.h"
 
@@ -15,7 +16,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int Bad(CommandStreams& io, const std::string& problem) {
-  io.err << "sorvane-cli: " << problem << "\n";
+  io.err << ConsoleText("sorvane-cli: " + problem) << "\n";
   return kExitUsage;
 }
 
@@ -104,8 +105,8 @@ int Add(const std::vector<std::string>& args, CommandStreams& io, ConsoleStore& 
 int List(CommandStreams& io, ConsoleStore& data) {
   if (!data.Load()) return kExitFailed;
   for (const model::MailAccount& account : data.store.accounts)
-    io.out << account.name << '\t' << account.address << '\t' << account.server << '\t' << account.user << '\t'
-           << (account.disabled ? "disabled" : "enabled") << '\n';
+    io.out << TabSeparatedLine(
+        {account.name, account.address, account.server, account.user, account.disabled ? "disabled" : "enabled"});
   return kExitOk;
 }
 

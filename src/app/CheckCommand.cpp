@@ -42,18 +42,31 @@ int RunCheckCommand(const CheckCommandOptions& options, std::ostream& out) {
   }
   engine.CheckMail();
   bool settled = engine.WaitUntilSettled(options.deadline);
-  if (settled && options.deleteTagged) {
-    engine.RemoveDeleted();
-    settled = engine.WaitUntilSettled(options.deadline);
+  std::vector<RecordRow> seen;
+  if (options.deleteTagged) {
+    {
+      auto lock = engine.store().Lock();
+      seen = RecordRows(engine.store());
+    }
+    if (settled) {
+      engine.RemoveDeleted();
+      settled = engine.WaitUntilSettled(options.deadline);
+    }
   }
-  engine.Refresh();
   if (!settled) std::cerr << "sorvane-cli: the check did not finish in time\n";
 
+  // The table is taken before the refresh, which may clear the records to
+  // check again when the counts are out of step.
   std::ostringstream table;
   {
     auto lock = engine.store().Lock();
-    PrintRecordTable(engine.store(), table);
+    if (options.deleteTagged) {
+      PrintDeletionTable(seen, engine.store(), table);
+    } else {
+      PrintRecordTable(engine.store(), table);
+    }
   }
+  engine.Refresh();
   engine.Shutdown();
   out << table.str() << std::flush;
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ConsoleStore.h"
+#include "app/ConsoleText.h"
 #include "filter/Classifier.h"
 #include "filter/Dnsbl.h"
 #include "filter/Rules.h"
@@ -41,7 +42,7 @@ std::vector<InputFile> InputFiles(const ClassifyOptions& options, std::ostream& 
     std::vector<std::string> inFolder;
     for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
       if (!it->is_directory(error)) inFolder.push_back(it->path().filename().string());
-    if (error) err << "sorvane-cli: cannot read the folder '" << given << "': " << error.message() << "\n";
+    if (error) err << ConsoleText("sorvane-cli: cannot read the folder '" + given + "': " + error.message()) << "\n";
     std::sort(inFolder.begin(), inFolder.end());
     for (const std::string& name : inFolder) files.push_back({(fs::path(given) / name).string(), path / name});
   }
@@ -83,7 +84,7 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
   for (const InputFile& file : InputFiles(options, err)) {
     std::string content;
     if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
-      err << "sorvane-cli: cannot read '" << file.shown << "': " << std::strerror(error) << "\n";
+      err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
       continue;
     }
     auto lock = store.Lock();
@@ -106,8 +107,7 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
     auto lock = store.Lock();
     for (const auto& [file, record] : records) {
       const std::string flags = model::StatusFlags(*record);
-      out << file << '\t' << record->category << '\t' << record->reason << '\t' << (flags.empty() ? "-" : flags)
-          << '\n';
+      out << TabSeparatedLine({file, record->category, record->reason, flags.empty() ? "-" : flags});
     }
   }
   out.flush();

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/ConsoleText.h"
+
 namespace sorvane::app {
 
 namespace {
@@ -18,16 +20,10 @@ ConsoleUi::ConsoleUi(bool verbose) : ConsoleUi(verbose, std::cerr) {}
 ConsoleUi::ConsoleUi(bool verbose, std::ostream& out) : verbose_(verbose), out_(out) {}
 
 void ConsoleUi::WriteLine(const std::string& text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-      line += '\n';
-    } else {
-      line += text[i];
-    }
-  }
+  // Server replies and message texts end up here: their control bytes are
+  // escaped; only the CR LF and LF line breaks stay, written as LF.
+  std::string line = ConsoleText(text);
+  std::erase(line, '\r');
   line += '\n';
   out_ << line << std::flush;
 }

@@ -52,7 +52,8 @@ class ConsoleUi : public UserInterface {
     long code = 0;
   };
 
-  // Writes one line; CR LF and bare CR inside the text become line breaks.
+  // Writes one line; CR LF and LF inside the text become line breaks, every
+  // other control byte (a bare CR included) a visible escape.
   void WriteLine(const std::string& text);
 
   // The error reporter's box: a line on the stream, followed by the errors

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/PrivateFiles.h"
+
 namespace sorvane::app {
 namespace {
 
@@ -23,12 +25,16 @@ fs::path DefaultFolder() {
 std::string EnterDataFolder(const std::string& given, std::string& error) {
   const fs::path folder = given.empty() ? DefaultFolder() : fs::path(given);
   std::error_code code;
-  fs::create_directories(folder, code);
+  // It holds mail and passwords: created 0700, and closed to others when an
+  // older version left it open.
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), code);
+  common::CreatePrivateFolder(folder.string());
   if (!fs::is_directory(folder, code)) {
     error = "the data folder " + folder.string() + " cannot be used: " +
             (code ? code.message() : std::string("it is not a folder"));
     return {};
   }
+  common::MakeFolderPrivate(folder.string());
   fs::current_path(folder, code);
   if (code) {
     error = "cannot enter the data folder " + folder.string() + ": " + code.message();

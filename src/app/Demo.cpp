@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/ConsoleText.h"
 #include "app/ConsoleUi.h"
 #include "app/DemoServer.h"
 #include "app/Engine.h"
@@ -58,7 +59,8 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
   }
   const std::string serverText = "127.0.0.1:" + std::to_string(server.port());
   if (verbose)
-    std::cerr << "Serving " << server.mailbox().size() << " messages from " << mailboxFolder << " on " << serverText
+    std::cerr << ConsoleText("Serving " + std::to_string(server.mailbox().size()) + " messages from " + mailboxFolder +
+                             " on " + serverText)
               << "\n";
 
   const std::string dictionaries = fs::absolute(dictionaryFolder).string();

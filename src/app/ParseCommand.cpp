@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/ConsoleText.h"
+#include "common/ControlBytes.h"
 #include "model/MailMessage.h"
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
@@ -25,25 +27,29 @@ size_t DecodedLength(const model::MimePart& part) {
   return decoded ? part.decoded.size() : part.text.size();
 }
 
+// One "name: value" line; the value's control bytes escaped.
+void PrintField(std::ostream& out, const char* name, std::string_view value) {
+  out << name << ": " << common::EscapeControlBytes(value) << "\n";
+}
+
 void PrintRecord(const model::MailMessage& message, std::ostream& out) {
-  out << "fromField: " << message.fromField << "\n";
-  out << "fromName: " << message.fromName << "\n";
-  out << "fromAddress: " << message.fromAddress << "\n";
-  out << "toList: " << message.toList << "\n";
-  out << "subject: " << message.subject << "\n";
-  out << "dateHeader: " << message.dateHeader << "\n";
-  out << "dateDisplay: " << message.dateDisplay << "\n";
-  out << "boundary: " << message.boundary << "\n";
-  out << "relayIps: ";
-  for (size_t i = 0; i < message.relayIps.size(); ++i) out << (i > 0 ? ", " : "") << message.relayIps[i].text;
-  out << "\n";
+  PrintField(out, "fromField", message.fromField);
+  PrintField(out, "fromName", message.fromName);
+  PrintField(out, "fromAddress", message.fromAddress);
+  PrintField(out, "toList", message.toList);
+  PrintField(out, "subject", message.subject);
+  PrintField(out, "dateHeader", message.dateHeader);
+  PrintField(out, "dateDisplay", message.dateDisplay);
+  PrintField(out, "boundary", message.boundary);
+  std::string relays;
+  for (size_t i = 0; i < message.relayIps.size(); ++i) relays += (i > 0 ? ", " : "") + message.relayIps[i].text;
+  PrintField(out, "relayIps", relays);
   out << "checksum: " << message.checksum << "\n";
-  out << "attachmentName: " << message.attachmentName << "\n";
-  for (const model::AddressEntry& url : message.urls) out << "url: " << url.text << "\n";
-  for (const model::MimePart& part : message.parts) {
-    out << "part: " << part.contentType << "\t" << part.name << "\t" << part.encoding << "\t" << DecodedLength(part)
-        << "\n";
-  }
+  PrintField(out, "attachmentName", message.attachmentName);
+  for (const model::AddressEntry& url : message.urls) PrintField(out, "url", url.text);
+  for (const model::MimePart& part : message.parts)
+    out << "part: "
+        << TabSeparatedLine({part.contentType, part.name, part.encoding, std::to_string(DecodedLength(part))});
 }
 
 }  // namespace
@@ -51,18 +57,19 @@ void PrintRecord(const model::MailMessage& message, std::ostream& out) {
 int RunParseCommand(const std::string& path, std::ostream& out, std::ostream& err) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    err << "sorvane-cli: cannot read '" << path << "': it is a folder\n";
+    err << ConsoleText("sorvane-cli: cannot read '" + path + "': it is a folder") << "\n";
     return kExitUnreadable;
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    err << "sorvane-cli: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+    const int code = errno;
+    err << ConsoleText("sorvane-cli: cannot read '" + path + "': " + std::strerror(code)) << "\n";
     return kExitUnreadable;
   }
   std::ostringstream content;
   content << file.rdbuf();
   if (file.bad()) {
-    err << "sorvane-cli: cannot read '" << path << "': read error\n";
+    err << ConsoleText("sorvane-cli: cannot read '" + path + "': read error") << "\n";
     return kExitUnreadable;
   }
   model::MailMessage message = parse::FetchAsTop(content.str());

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/ConsoleStore.h"
+#include "app/ConsoleText.h"
 #include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
 #include "mail/QuarantineStore.h"
@@ -41,8 +42,8 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& ou
   mail::QuarantineStore store(quarantine.path);
   std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    out << entry->quarantined << '\t' << entry->path << '\t' << entry->category << '\t' << entry->date << '\t'
-        << entry->account << '\t' << entry->fromName << '\t' << entry->address << '\t' << entry->subject << '\n';
+    out << TabSeparatedLine({entry->quarantined, entry->path, entry->category, entry->date, entry->account,
+                             entry->fromName, entry->address, entry->subject});
   }
   return kExitOk;
 }

@@ -1,20 +1,42 @@
 #include "app/RecordTable.h"
 
+#include <set>
+#include <utility>
+
+#include "app/ConsoleText.h"
 #include "model/StatusFlags.h"
 
 namespace sorvane::app {
 
-int PrintRecordTable(const model::ListStore& store, std::ostream& out) {
-  int lines = 0;
+std::vector<RecordRow> RecordRows(const model::ListStore& store) {
+  std::vector<RecordRow> rows;
   for (const model::MailMessage& m : store.messages()) {
     if (m.withdrawn) continue;
     std::string flags = model::StatusFlags(m);
-    out << m.account << '\t' << m.uid << '\t' << m.fromAddress << '\t' << m.subject << '\t' << m.category << '\t'
-        << m.reason << '\t' << (flags.empty() ? "-" : flags) << '\n';
-    ++lines;
+    rows.push_back({m.account, m.uid, m.fromAddress, m.subject, m.category, m.reason, flags.empty() ? "-" : flags});
+  }
+  return rows;
+}
+
+int PrintRecordTable(const model::ListStore& store, std::ostream& out) {
+  const std::vector<RecordRow> rows = RecordRows(store);
+  for (const RecordRow& r : rows)
+    out << TabSeparatedLine({r.account, r.uid, r.from, r.subject, r.category, r.reason, r.flags});
+  out.flush();
+  return static_cast<int>(rows.size());
+}
+
+int PrintDeletionTable(const std::vector<RecordRow>& seen, const model::ListStore& store, std::ostream& out) {
+  // A uid is unique among one account's records that are held.
+  std::set<std::pair<std::string, std::string>> held;
+  for (const model::MailMessage& m : store.messages())
+    if (!m.withdrawn) held.emplace(m.account, m.uid);
+  for (const RecordRow& r : seen) {
+    const char* fate = held.count({r.account, r.uid}) != 0 ? "kept" : "deleted";
+    out << TabSeparatedLine({r.account, r.uid, r.from, r.subject, r.category, r.reason, r.flags, fate});
   }
   out.flush();
-  return lines;
+  return static_cast<int>(seen.size());
 }
 
 }  // namespace sorvane::app

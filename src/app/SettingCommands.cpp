@@ -5,6 +5,7 @@
 #include "app/CommandInput.h"
 #include "app/ConfigCommands.h"
 #include "app/ConsoleStore.h"
+#include "app/ConsoleText.h"
 #include "common/TextUtil.h"
 #include "filter/Dnsbl.h"
 #include "store/Scramble.h"
@@ -18,7 +19,7 @@ constexpr int kExitUsage = 2;
 constexpr int32_t kLargest = 2147483647;
 
 int Bad(CommandStreams& io, const std::string& problem) {
-  io.err << "sorvane-cli: " << problem << "\n";
+  io.err << ConsoleText("sorvane-cli: " + problem) << "\n";
   return kExitUsage;
 }
 

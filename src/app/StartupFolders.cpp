@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/PrivateFiles.h"
 #include "mail/QuarantineStore.h"
 #include "mail/SaveAttachment.h"
 #include "model/ListDate.h"
@@ -20,13 +21,6 @@ FolderState StateOf(const std::string& path) {
   fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) return FolderState::Missing;
   return fs::is_directory(status) ? FolderState::Folder : FolderState::NotAFolder;
-}
-
-// One level only: a missing parent is not created.
-bool CreateFolder(const std::string& path) {
-  std::error_code error;
-  fs::create_directory(path, error);
-  return StateOf(path) == FolderState::Folder;
 }
 
 void ShowError(UserInterface& ui, const std::string& text) { ui.ShowAppMessage(text, "Error", store::kTypeOk); }
@@ -51,6 +45,8 @@ constexpr FolderTexts kAttachmentTexts{"Attachment Path is not a valid directory
 bool FolderReady(const std::string& path, const FolderTexts& texts, UserInterface& ui) {
   switch (StateOf(path)) {
     case FolderState::Folder:
+      // Mail is kept there: closed to others when an older version left it open.
+      common::MakeFolderPrivate(path);
       return true;
     case FolderState::NotAFolder:
       ShowError(ui, texts.notAFolder);
@@ -63,7 +59,8 @@ bool FolderReady(const std::string& path, const FolderTexts& texts, UserInterfac
     ShowError(ui, texts.refused);
     return false;
   }
-  if (CreateFolder(path)) return true;
+  // One level only: a missing parent is not created.
+  if (common::CreatePrivateFolder(path)) return true;
   ShowError(ui, texts.createFailed);
   return false;
 }

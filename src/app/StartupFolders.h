@@ -9,7 +9,9 @@ namespace sorvane::app {
 // they pass or the user leaves the dialog unchanged: the quarantine folder
 // (when quarantining is on) and the attachment folder, created on request.
 // The program's own default folders ("Quarantine", "attach") are created
-// without asking. Paths are relative to the current (data) folder.
+// without asking. Paths are relative to the current (data) folder. Both are
+// private: created 0700, and made 0700 when the user owns them and others
+// could enter them.
 // Returns whether the quarantine folder is usable (or quarantining is off).
 bool PrepareFolders(const store::AppConfig& config, UserInterface& ui);
 

@@ -10,12 +10,14 @@
 #include "app/CheckCommand.h"
 #include "app/ClassifyCommand.h"
 #include "app/ConfigCommands.h"
-#include "app/ConsoleUi.h"
 #include "app/ConsoleApplication.h"
+#include "app/ConsoleText.h"
+#include "app/ConsoleUi.h"
 #include "app/DataFolder.h"
 #include "app/Demo.h"
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
+#include "common/PrivateFiles.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ const char* const kUsage =
     "Commands:\n"
     "  check [--delete]  check every account, classify every message (DNS step included),\n"
     "                    with --delete then remove the tagged mail; save as at exit and print\n"
-    "                    account, uid, from, subject, category, reason, status letters\n"
+    "                    account, uid, from, subject, category, reason, status letters (with\n"
+    "                    --delete every message seen, and 'deleted' or 'kept')\n"
     "  demo              serve a sample mailbox from a POP3 server on a loopback port,\n"
     "                    check it and list its messages (uid, size, From and Subject lines)\n"
     "  parse FILE        read one message file (LF or CR LF line ends) as \"TOP n 500\" would\n"
@@ -65,12 +68,12 @@ const char* const kUsage =
     "  --version         show the program's version\n";
 
 int Usage(const std::string& problem) {
-  std::cerr << "sorvane-cli: " << problem << "\n\n" << kUsage;
+  std::cerr << app::ConsoleText("sorvane-cli: " + problem) << "\n\n" << kUsage;
   return kExitUsage;
 }
 
 int Fail(const std::string& problem) {
-  std::cerr << "sorvane-cli: " << problem << "\n";
+  std::cerr << app::ConsoleText("sorvane-cli: " + problem) << "\n";
   return kExitFailed;
 }
 
@@ -216,6 +219,7 @@ int RunParse(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::KeepNewFilesPrivate();
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
 

@@ -3,6 +3,19 @@
 #include "common/TextUtil.h"
 
 namespace sorvane::common {
+namespace {
+
+// A host name or address never holds a blank, a control byte or a '/'.
+bool IsHostText(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F || c == '/') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<ServerAddress> ParseServerAddress(std::string_view text, const ServerScheme& scheme) {
   std::string rest = Trimmed(text);
@@ -43,7 +56,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view text, const Ser
       if (portText.empty()) return std::nullopt;
     }
   }
-  if (address.host.empty() || address.host.find_first_of(" \t/") != std::string::npos) return std::nullopt;
+  if (!IsHostText(address.host)) return std::nullopt;
   if (!portText.empty()) {
     if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     long port = ParseLong(portText);

@@ -29,8 +29,9 @@ struct ServerAddress {
   TlsMode tls = TlsMode::Plain;
 };
 
-// Parses an account's server text; nullopt for an empty host, an unknown
-// scheme or a bad port. IPv6 literals are written in brackets.
+// Parses an account's server text; nullopt for an empty host, a host with a
+// blank, a control byte or a '/', an unknown scheme or a bad port. IPv6
+// literals are written in brackets.
 std::optional<ServerAddress> ParseServerAddress(std::string_view text, const ServerScheme& scheme);
 
 }  // namespace sorvane::common

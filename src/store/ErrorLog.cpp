@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common/ControlBytes.h"
 #include "common/ShortDate.h"
 #include "common/TextUtil.h"
 
@@ -15,11 +16,14 @@ std::string FormatErrorLogEntry(std::time_t when, const std::string& text) {
   localtime_r(&when, &local);
   const std::string date = common::FormatLocaleShortDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   const std::string stamp = common::Format("%s %02d:%02d", date.c_str(), local.tm_hour, local.tm_min);
-  return common::Format("%s Error: %s\r\n", stamp.c_str(), text.c_str());
+  // Server replies and message texts reach the log inside `text`: their
+  // control bytes are escaped, its CR LF line breaks stay. Format("%s")
+  // would also end the text at a NUL.
+  return stamp + " Error: " + common::EscapeControlBytes(text, common::LineBreaks::Keep) + "\r\n";
 }
 
 bool AppendErrorLog(const std::string& path, std::time_t when, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::string entry = FormatErrorLogEntry(when, text);
   // One write: with O_APPEND, entries of two processes never interleave.
@@ -40,7 +44,7 @@ bool AppendErrorLog(const std::string& path, std::time_t when, const std::string
 
 bool ClearErrorLog(common::ErrorReporter& ui, const std::string& path) {
   if (ui.ShowAppMessage("Clear Error Log?", "Warning", kTypeYesNo | kIconExclamation) != kAnswerYes) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
   ui.ShowAppMessage("Error Log Cleared.", "Message", kTypeOk);

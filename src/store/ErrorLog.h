@@ -19,10 +19,12 @@ inline constexpr int kErrorBoxTicks = 100;
 inline constexpr size_t kPendingErrorsLimit = 1000;
 
 // One ErrorLog.txt entry: "%s Error: %s\r\n" with the local time `when` as
-// "%x %H:%M" (the user's short date) and the text.
+// "%x %H:%M" (the user's short date) and the text, whose control bytes but
+// its CR LF and LF line breaks are escaped (common::EscapeControlBytes).
 std::string FormatErrorLogEntry(std::time_t when, const std::string& text);
 
-// Appends an entry to the log at `path`, creating it; false when it could
+// Appends an entry to the log at `path`, creating it private to the user
+// (0600); false when it could
 // be neither opened nor created (the entry is then lost, silently).
 bool AppendErrorLog(const std::string& path, std::time_t when, const std::string& text);
 

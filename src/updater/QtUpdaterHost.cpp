@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+#include "common/ControlBytes.h"
+
 namespace sorvane::updater {
 
 namespace {
@@ -45,7 +47,7 @@ void QtUpdaterHost::Pause(std::chrono::milliseconds duration) {
 
 void QtUpdaterHost::ShowMessage(const std::string& text, const std::string& caption) {
   if (!windows_) {
-    std::cerr << caption << ": " << text << std::endl;
+    std::cerr << common::EscapeControlBytes(caption + ": " + text, common::LineBreaks::Keep) << std::endl;
     return;
   }
   QMessageBox box(caption == "Error" ? QMessageBox::Critical : QMessageBox::Information,

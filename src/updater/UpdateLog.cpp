@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/TextUtil.h"
+#include "common/ControlBytes.h"
 #include "updater/UpdaterHost.h"
 
 namespace sorvane::updater {
@@ -19,7 +19,8 @@ std::string UpdateLog::FormatEntry(std::time_t when, const std::string& message)
   localtime_r(&when, &local);
   std::array<char, 128> stamp{};
   if (std::strftime(stamp.data(), stamp.size(), "%x %H:%M:%S", &local) == 0) stamp[0] = '\0';
-  return common::Format("%s - %s\r\n", stamp.data(), message.c_str());
+  // Listed names come from the server: their control bytes are escaped.
+  return std::string(stamp.data()) + " - " + common::EscapeControlBytes(message, common::LineBreaks::Keep) + "\r\n";
 }
 
 bool UpdateLog::Append(const std::string& text) {

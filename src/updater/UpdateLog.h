@@ -30,7 +30,8 @@ class UpdateLog {
   // Appends the separator that starts every update check.
   void WriteSeparator();
 
-  // The entry for a message at a time: "%x %H:%M:%S - message\r\n".
+  // The entry for a message at a time: "%x %H:%M:%S - message\r\n", the
+  // message's control bytes but its line breaks escaped.
   static std::string FormatEntry(std::time_t when, const std::string& message);
   static constexpr const char* kSeparator = "=================\r\n";
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "common/PrivateFiles.h"
 #include "common/TextUtil.h"
 #include "updater/FileOps.h"
 #include "updater/ListingParser.h"
@@ -72,8 +73,7 @@ void UpdateSocket::PrepareHoldingFolder() {
   std::error_code error;
   if (std::filesystem::is_directory(holding, error)) return;
   log_.Write(Format("Creating '%s' Folder", kHoldingFolder));
-  std::filesystem::create_directory(holding, error);
-  if (std::filesystem::is_directory(holding, error)) return;
+  if (common::CreatePrivateFolder(holding.string())) return;
   struct stat info {};
   unsigned found = ::stat(holding.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode) : kNoAttributes;
   log_.Write(Format("Unable to create '%s' Folder %x %x %x", kHoldingFolder, found, found & kAttributeMask, 0u));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PrivateFiles.h"
 #include "updater/CommandLine.h"
 #include "updater/ProgressDialog.h"
 #include "updater/QtUpdaterHost.h"
@@ -58,6 +59,7 @@ int RunUpdater(const UpdaterFlags& flags) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sorvane::common::KeepNewFilesPrivate();
   UpdaterFlags flags = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   // Without "-verbose" the program has no window at all.
   std::unique_ptr<QCoreApplication> application;

@@ -113,5 +113,20 @@ TEST(StartupFoldersTest, TheOptionsDialogIsShownUntilTheFoldersPass) {
   EXPECT_EQ(unchanged.boxes, (std::vector<std::string>{"Attachment Path is not a valid directory"}));
 }
 
+// Mail is kept in both: a folder an older version left open to others is
+// closed, a new one is made closed.
+TEST(StartupFoldersTest, TheFoldersArePrivate) {
+  test::ScopedUmask usualUmask(022);
+  test::DataFolder folder;
+  fs::create_directory("Kept");
+  fs::permissions("Kept", fs::perms(0755));
+  store::AppConfig config;
+  config.quarantinePath = "Kept";
+  ScriptedUi ui;
+  EXPECT_TRUE(PrepareFolders(config, ui));
+  EXPECT_EQ(test::ModeOf("Kept"), 0700u);
+  EXPECT_EQ(test::ModeOf("attach"), 0700u);
+}
+
 }  // namespace
 }  // namespace sorvane::app

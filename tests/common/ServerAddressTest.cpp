@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/ServerAddress.h"
 
 namespace sorvane::common {
@@ -30,9 +33,13 @@ TEST(ServerAddress, SchemesPortsAndDefaults) {
 }
 
 TEST(ServerAddress, RejectsWhatCannotBeConnectedTo) {
-  for (const char* text :
-       {"", "   ", "imap://mail.example.com", "mail.example.com:", "mail.example.com:0", "mail.example.com:65536",
-        "mail.example.com:11x", "pop3s://", "[::1", "[::1]x", "bad host"}) {
+  const std::vector<std::string> texts = {"", "   ", "imap://mail.example.com",
+                                          "mail.example.com:", "mail.example.com:0", "mail.example.com:65536",
+                                          "mail.example.com:11x", "pop3s://", "[::1", "[::1]x", "bad host",
+                                          // Control bytes are no part of a host (a config value may hold them).
+                                          "mail\x1b[2J.example.com", "[\vmail]:110", "pop3s://[mail\x7f]",
+                                          "mail\r\n.example.com", std::string("mail\0.example.com", 17)};
+  for (const std::string& text : texts) {
     EXPECT_FALSE(ParseServerAddress(text, kPop3Scheme).has_value()) << text;
   }
 }

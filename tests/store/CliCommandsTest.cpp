@@ -1,53 +1,32 @@
 // sorvane-cli's configuration, classify and quarantine commands, run as a user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/TextUtil.h"
 #include "store/ConfigFile.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
+#include "support/ProgramOutput.h"
+#include "support/ScratchFolder.h"
 
 namespace sorvane::store {
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using CliRun = test::ProgramOutput;
 
 // Runs sorvane-cli on the data folder with `input` on standard input.
+CliRun Cli(const std::filesystem::path& dataDir, const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> command = {SORVANE_CLI, "--data-dir", dataDir.string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return test::RunCommand(command, input);
+}
+
 CliRun Cli(const test::DataFolder& folder, const std::vector<std::string>& args, const std::string& input = "") {
-  const std::string io = (folder.path() / "..").string() + "/" + folder.path().filename().string() + "-io";
-  std::ofstream(io + ".in", std::ios::binary) << input;
-  std::string command = Quoted(SORVANE_CLI) + " --data-dir " + Quoted(folder.path().string());
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " <" + Quoted(io + ".in") + " >" + Quoted(io + ".out") + " 2>" + Quoted(io + ".err");
-  CliRun run;
-  const int status = std::system(command.c_str());
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(io + ".out");
-  run.err = Slurp(io + ".err");
-  for (const char* suffix : {".in", ".out", ".err"}) std::remove((io + suffix).c_str());
-  return run;
+  return Cli(folder.path(), args, input);
 }
 
 ConfigFileLists ReadLists(const test::DataFolder& folder) {
@@ -189,6 +168,84 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
   EXPECT_NE(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
   EXPECT_NE(test::ReadFile(folder / "URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"),
             std::string::npos);
+}
+
+// The control bytes of `text` other than TAB and LF, as "\xHH" texts.
+std::vector<std::string> RawControls(const std::string& text) {
+  std::vector<std::string> found;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte == 0x7f) && c != '\t' && c != '\n') found.push_back(common::Format("\\x%02x", byte));
+  }
+  return found;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& out) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// A sender controls the subject and names, and whoever fills a folder the
+// file names: none of their control bytes reaches the terminal or breaks
+// the one line of four fields per file.
+TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
+  test::DataFolder folder;
+  test::ScratchFolder inbox;
+  const std::string hostileName = "a\x1b]0;owned\x07\tb\nc.eml";
+  test::WriteFile(inbox / hostileName,
+                  "From: \"Evil\x1b[2J\t\x07\" <bcdfgh@spam.example>\r\n"
+                  "Subject: Cheap V1agra \x1b[31m\x07\there\r\n"
+                  "\r\nbody\r\n");
+  test::WriteFile(inbox / "b.eml", "From: ann@example.org\r\nSubject: Lunch\r\n\r\nSee you.\r\n");
+
+  CliRun run = Cli(folder, {"classify", inbox.path().string(), "missing\x1b[8m.eml"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_EQ(RawControls(run.err), std::vector<std::string>{}) << run.err;
+  const auto rows = Rows(run.out);
+  ASSERT_EQ(rows.size(), 2u) << run.out;
+  for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << run.out;
+  EXPECT_EQ(rows[0][0], inbox.path().string() + "/a\\x1b]0;owned\\x07\\x09b\\x0ac.eml");
+  EXPECT_EQ(rows[0][1], "Spam");
+  EXPECT_EQ(rows[1][0], inbox.path().string() + "/b.eml");
+  EXPECT_NE(run.err.find("cannot read 'missing\\x1b[8m.eml'"), std::string::npos) << run.err;
+
+  // What `parse` shows of it: one escaped line per field.
+  run = Cli(folder, {"parse", (inbox / hostileName).string()});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_NE(run.out.find("\nsubject: Cheap V1agra \\x1b[31m\\x07\\x09here\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nfromName: Evil\\x1b[2J"), std::string::npos) << run.out;
+}
+
+// The data folder holds mail and scrambled passwords: whatever the user's
+// umask, the program creates it and every file in it private, and closes a
+// folder that an older version left open.
+TEST(CliCommands, TheDataFolderAndItsFilesArePrivate) {
+  test::ScopedUmask usualUmask(022);
+  test::ScratchFolder scratch;
+  const std::filesystem::path data = scratch / "data";
+  const std::string demo = std::string(SORVANE_INSTALL_DATA) + "/demo";
+
+  ASSERT_EQ(Cli(data, {"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n").code, 0);
+  ASSERT_EQ(Cli(data, {"classify", "--save", demo}).code, 0);
+  ASSERT_TRUE(test::Exists(data / "ErrorLog.txt"));  // the first start's "Configuration File Not Found."
+  ASSERT_TRUE(test::Exists(data / "reject.dat"));
+  EXPECT_EQ(test::ModeOf(data), 0700u);
+  EXPECT_EQ(test::NotPrivate(data), std::vector<std::string>{});
+
+  std::filesystem::permissions(data, std::filesystem::perms(0755));
+  EXPECT_EQ(Cli(data, {"account", "list"}).code, 0);
+  EXPECT_EQ(test::ModeOf(data), 0700u);
 }
 
 TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,8 @@
 
 namespace sorvane::store {
 namespace {
+
+using namespace std::string_literals;
 
 // A box that records what it showed and, while "open", runs `whileOpen`
 // (an error reported meanwhile, as another thread or a timer would).
@@ -82,6 +85,25 @@ TEST(ErrorLog, PutsCrBeforeBareLineFeedsAndAppends) {
   const std::string log = test::ReadFile(folder / "ErrorLog.txt");
   EXPECT_NE(log.find(" Error: one\r\ntwo\r\nthree\r\n"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 16), " Error: second\r\n");
+}
+
+// A server's reply inside an error can neither forge a log line nor reach
+// the terminal of whoever reads the log; the entry's own line breaks stay.
+TEST(ErrorLog, OutsideTextIsEscapedAndTheLogIsPrivate) {
+  test::DataFolder folder;
+  const mode_t previousMask = ::umask(022);
+  FakeBox box;
+  AppErrorReporter reporter(box);
+  reporter.SetClock(FixedTime);
+  reporter.ReportError("Acct:Home\r\nPop Socket Error: -ERR \x1b[2Jgone\r01/01/99 00:00 Error: \x07\t\0."s, 0);
+  ::umask(previousMask);
+  EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"),
+            common::FormatLocaleShortDate(2024, 3, 5) +
+                " 14:07 Error: Acct:Home\r\nPop Socket Error: -ERR \\x1b[2Jgone\\x0d01/01/99 00:00 Error: "
+                "\\x07\\x09\\x00.\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "ErrorLog.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(ErrorLog, OtherCaptionsAreNeitherLoggedNorCollected) {

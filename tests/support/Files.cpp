@@ -1,5 +1,8 @@
 #include "support/Files.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -22,5 +25,28 @@ bool Exists(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
 }
+
+unsigned ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::vector<std::string> NotPrivate(const std::filesystem::path& folder) {
+  std::vector<std::string> open;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const unsigned mode = ModeOf(it->path());
+    if (mode == (it->is_directory() ? 0700u : 0600u)) continue;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%o", mode);
+    open.push_back(it->path().lexically_relative(folder).string() + " " + octal);
+  }
+  return open;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(static_cast<mode_t>(mask))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(previous_)); }
 
 }  // namespace sorvane::test

@@ -249,6 +249,9 @@ TEST(UpdaterLog, DatedEntriesAppendedWithCrLf) {
   std::setlocale(LC_TIME, "C");
   std::time_t when = LocalTime(2026, 1, 2, 3, 4, 5);
   EXPECT_EQ(UpdateLog::FormatEntry(when, "Starting Update Check."), "01/02/26 03:04:05 - Starting Update Check.\r\n");
+  // A listed name is the server's: no terminal escape reaches whoever reads the log.
+  EXPECT_EQ(UpdateLog::FormatEntry(when, "Refused listed file 'a/\x1b]0;x\x07\r'"),
+            "01/02/26 03:04:05 - Refused listed file 'a/\\x1b]0;x\\x07\\x0d'\r\n");
 
   ScratchFolder folder;
   RecordingView view;
