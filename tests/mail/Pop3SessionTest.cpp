@@ -780,6 +780,8 @@ TEST_F(Pop3SessionTest, InterruptedRetrieveLeavesNoCompleteTextBehind) {
   Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
   Exchange(Stat(1), "UIDL 1\r\n");
   Exchange("+OK 1 want\r\n", "RETR 1\r\n");
+  Exchange(Top(m), "DELE 1\r\n");
+  EXPECT_EQ(fake.copies, std::vector<std::string>{m.text});
 }
 
 // --- Hostile servers: claims never size anything ---------------------------------
