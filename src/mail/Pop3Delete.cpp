@@ -112,6 +112,7 @@ void Pop3Session::HandleQuarantineLine() {
   if (linesReceived_ == 1 && IsErrorReply()) {
     // The message cannot be read, so it is not deleted either.
     DropCopy();
+    ShowFault(Format("The server would not send message %d for its copy; it was not deleted", record.serverNumber));
     Finish();
     return;
   }

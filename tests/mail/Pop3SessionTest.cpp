@@ -720,6 +720,7 @@ TEST_F(Pop3SessionTest, NoDeleUnlessTheCopyIsTheWholeMessageAsSent) {
       {"a NUL byte", "Subject: n\r\n\r\nbefore" + std::string(1, '\0') + "after\r\n", 0, "", "cannot be stored as sent"},
       {"an over-long line", overlong, 0, "", "cannot be stored as sent"},
       {"fewer bytes than listed", "Subject: f\r\n\r\nfew\r\n", 500, "", "arrived shorter than listed (19 of 500 bytes)"},
+      {"RETR refused", "-ERR no such message\r\n", 10, "", "The server would not send message 1 for its copy"},
   };
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -735,7 +736,8 @@ TEST_F(Pop3SessionTest, NoDeleUnlessTheCopyIsTheWholeMessageAsSent) {
     Exchange(Stat(1), "UIDL 1\r\n");
     Exchange("+OK 1 tagged\r\n", "RETR 1\r\n");
     const bool deleted = !c.copy.empty();
-    Exchange("+OK\r\n" + c.wire + ".\r\n", deleted ? "DELE 1\r\n" : "QUIT\r\n");
+    const bool refused = c.wire.starts_with("-ERR");
+    Exchange(refused ? c.wire : "+OK\r\n" + c.wire + ".\r\n", deleted ? "DELE 1\r\n" : "QUIT\r\n");
     if (deleted) {
       ASSERT_EQ(fake.copies.size(), 1u);
       EXPECT_TRUE(fake.copies[0] == c.copy);
