@@ -79,22 +79,36 @@ bool LineSocket::AssembleLine(const char* buffer, int count, int& position) {
       if (!partialCut_) partialLine_ += c;
     } else if (c == '\0') {
       partialCut_ = true;
-    } else if (!partialCut_ && partialLine_.size() < kMaxLineLength) {
-      partialLine_ += c;
+    } else if (!partialCut_) {
+      if (partialLine_.size() < kMaxLineLength) {
+        partialLine_ += c;
+      } else {
+        partialOverlong_ = true;
+      }
     }
   }
   if (!lineEnded) return false;
+  const bool cut = partialCut_ || partialOverlong_;
   partialCut_ = false;
+  partialOverlong_ = false;
   if (!isActive_ || !HandleValid()) return false;
   currentLine_ = std::move(partialLine_);
   partialLine_.clear();
+  lineCut_ = cut;
   SplitTokens();
   return true;
 }
 
 void LineSocket::SetCurrentLine(std::string line) {
   currentLine_ = std::move(line);
+  lineCut_ = false;
   SplitTokens();
+}
+
+void LineSocket::DiscardPartialLine() {
+  partialLine_.clear();
+  partialCut_ = false;
+  partialOverlong_ = false;
 }
 
 void LineSocket::SplitTokens() {

@@ -21,7 +21,7 @@ class LineSocket : public TransportEvents {
   // One send offers at most this many bytes.
   static constexpr int kSendPiece = 20480;
   // Bytes of one line kept at most; the rest of a longer line is dropped so a
-  // hostile peer cannot exhaust memory.
+  // hostile peer cannot exhaust memory (lineCut() tells).
   static constexpr size_t kMaxLineLength = 1 << 20;
   static constexpr int kMaxTokens = 5;
 
@@ -55,6 +55,9 @@ class LineSocket : public TransportEvents {
   bool isActive() const { return isActive_; }
   bool HandleValid() const;
   const std::string& currentLine() const { return currentLine_; }
+  // The current line lost bytes on the way in: a NUL ended its text, or it
+  // was longer than kMaxLineLength. Its text is then not what the peer sent.
+  bool lineCut() const { return lineCut_; }
   const std::string& token(int index) const { return tokens_[index]; }
   int tokenCount() const { return tokenCount_; }
   const std::string& pendingOutput() const { return pendingOutput_; }
@@ -64,6 +67,9 @@ class LineSocket : public TransportEvents {
   // Replaces the current line and its tokens (the POP3 end-of-message rule).
   void SetCurrentLine(std::string line);
   void SplitTokens();
+  // Forgets the bytes received since the last LF (those that came in plain
+  // text before a TLS handshake are not part of the protected session).
+  void DiscardPartialLine();
 
   std::unique_ptr<Transport> transport_;
   std::array<char, kBufferSize> receiveBuffer_{};
@@ -76,11 +82,14 @@ class LineSocket : public TransportEvents {
   int tokenCount_ = 0;
   std::string currentLine_;
   std::string partialLine_;
+  bool lineCut_ = false;
 
  private:
   Delimiters delimiters_;
   // A NUL byte ended the partial line's text; bytes up to the LF are lost.
   bool partialCut_ = false;
+  // The partial line reached kMaxLineLength; later bytes up to the LF are lost.
+  bool partialOverlong_ = false;
 };
 
 }  // namespace sorvane::common

@@ -54,7 +54,7 @@ void Pop3Session::HandleDeleteUidlReply() {
   }
   if (!FirstTokenIs("+OK")) return;
   MailMessage& record = *currentMessage_;
-  if (common::ParseLong(token(1)) == record.serverNumber && token(2) == record.uid) {
+  if (MessageNumber(token(1)) == record.serverNumber && token(2) == record.uid) {
     QuarantineAndDelete();
     return;
   }
@@ -75,12 +75,20 @@ void Pop3Session::QuarantineAndDelete() {
     return;
   }
   AccountStatus(Format("Quarantining %d", record.serverNumber), 0);
+  // The header fetch's text serves only when it is the whole message.
+  const bool haveWholeText = record.textComplete && static_cast<std::int64_t>(record.rawText.size()) == record.size;
+  if (!haveWholeText && record.size > kMessageCap) {
+    ShowFault(Format("Message %d is larger than %lld bytes; it was not deleted", record.serverNumber,
+                     static_cast<long long>(kMessageCap)));
+    Finish();
+    return;
+  }
   if (!quarantine->Begin(record)) {
     Finish();
     return;
   }
   quarantineOpen_ = true;
-  if (record.textComplete) {
+  if (haveWholeText) {
     quarantine->Write(record.rawText);
     quarantineOpen_ = false;
     if (!quarantine->Finish(record)) {
@@ -93,6 +101,7 @@ void Pop3Session::QuarantineAndDelete() {
   }
   bytesReceived_ = 0;
   linesReceived_ = 0;
+  copyFaithful_ = true;
   SendLine(Format("RETR %d\r\n", record.serverNumber));
   state_ = State::QuarantineReceiving;
 }
@@ -102,12 +111,27 @@ void Pop3Session::HandleQuarantineLine() {
   if (linesReceived_ == 1 && FirstTokenIs("+OK")) return;
   if (linesReceived_ == 1 && IsErrorReply()) {
     // The message cannot be read, so it is not deleted either.
-    ctx_.quarantine->Abandon();
-    quarantineOpen_ = false;
+    DropCopy();
+    ShowFault(Format("The server would not send message %d for its copy; it was not deleted", record.serverNumber));
     Finish();
     return;
   }
   if (IsDotLine(currentLine_)) {
+    // DELE only for a copy that holds the message as the server has it.
+    std::string fault;
+    if (!copyFaithful_) {
+      fault = Format("Message %d has a line that cannot be stored as sent (a NUL byte or a line over %zu bytes)",
+                     record.serverNumber, kMaxLineLength);
+    } else if (bytesReceived_ < record.size) {
+      fault = Format("Message %d arrived shorter than listed (%lld of %lld bytes)", record.serverNumber,
+                     static_cast<long long>(bytesReceived_), static_cast<long long>(record.size));
+    }
+    if (!fault.empty()) {
+      DropCopy();
+      ShowFault(fault + "; it was not deleted");
+      Finish();
+      return;
+    }
     quarantineOpen_ = false;
     if (!ctx_.quarantine->Finish(record)) {
       Finish();
@@ -117,9 +141,11 @@ void Pop3Session::HandleQuarantineLine() {
     SendDele();
     return;
   }
-  bytesReceived_ += static_cast<int>(currentLine_.size());
-  AccountStatus(Format("Quarantine (%ld bytes)", static_cast<long>(bytesReceived_)), 0);
-  ctx_.quarantine->Write(currentLine_);
+  const std::string_view text = MessageLine();
+  if (!CountMessageBytes(text.size(), record.serverNumber)) return;
+  if (lineCut()) copyFaithful_ = false;
+  AccountStatus(Format("Quarantine (%lld bytes)", static_cast<long long>(bytesReceived_)), 0);
+  if (copyFaithful_) ctx_.quarantine->Write(text);
 }
 
 void Pop3Session::SendDele() {

@@ -51,7 +51,7 @@ void Pop3Session::HandleUidlReply() {
   }
   if (!FirstTokenIs("+OK")) return;
   const std::string numberText = token(1);
-  int number = static_cast<int>(common::ParseLong(numberText));
+  const int number = MessageNumber(numberText);
   const std::string uid = token(2);
 
   MailMessage* record = ctx_.store.FindAccountMessage(uid, login_.accountName);
@@ -97,6 +97,7 @@ void Pop3Session::FetchHeaders() {
   record.headerText.clear();
   record.bodyText.clear();
   record.rawText.clear();
+  record.textComplete = 0;
   record.hasAttachment = 0;
   record.bytesReceived = 0;
   stopCollecting_ = false;
@@ -104,35 +105,38 @@ void Pop3Session::FetchHeaders() {
   SendLine(topAllowed_ ? Format("TOP %d %d\r\n", index, kTopLines) : Format("RETR %d\r\n", index));
   linesReceived_ = 0;
   bytesReceived_ = 0;
+  bodyLines_ = 0;
+  textWhole_ = true;
   state_ = State::HeadersReceiving;
 }
 
 void Pop3Session::HandleHeaderLine() {
   MailMessage& record = *currentMessage_;
-  const std::string& line = currentLine_;
-  if (token(0) == ".") {
-    record.seenOnServer = 1;
-  } else if (!FirstTokenIs("+OK")) {
-    bytesReceived_ += static_cast<int>(line.size());
-    if (bytesReceived_ < kRawTextCap) record.rawText += line;
+  // Only the first line is the server's status; later lines that start with
+  // "+OK" or "-ERR" are the message's own text.
+  if (linesReceived_ == 1 && FirstTokenIs("+OK")) {
+    dotDeferred_ = false;
+    return;
   }
-  const bool dotLine = IsDotLine(line);
-  if (stopCollecting_ && !dotLine) return;
-  if (dotLine) {
+  if (linesReceived_ == 1 && IsErrorReply()) {
+    dotDeferred_ = false;
+    if (topAllowed_) {
+      // The server refuses TOP: whole messages from here on.
+      topAllowed_ = false;
+      FetchHeaders();
+    } else {
+      // Not even RETR: the message stays without headers until the next check.
+      NextIndex();
+    }
+    return;
+  }
+  if (token(0) == ".") record.seenOnServer = 1;
+  if (IsDotLine(currentLine_)) {
     EndOfMessage();
     return;
   }
-  if (IsErrorReply() && topAllowed_) {
-    // The server refuses TOP: whole messages from here on.
-    dotDeferred_ = false;
-    topAllowed_ = false;
-    FetchHeaders();
-    return;
-  }
-  if (FirstTokenIs("+OK")) {
-    dotDeferred_ = false;
-    return;
-  }
+  AddRawLine();
+  if (state_ != State::HeadersReceiving || stopCollecting_) return;
   if (token(0).empty() && !inBody_ && !record.headerText.empty()) {
     inBody_ = true;
     return;
@@ -141,9 +145,32 @@ void Pop3Session::HandleHeaderLine() {
   CollectLine();
 }
 
-void Pop3Session::CollectLine() {
+void Pop3Session::AddRawLine() {
   MailMessage& record = *currentMessage_;
-  const std::string& line = currentLine_;
+  const std::string_view line = MessageLine();
+  if (!CountMessageBytes(line.size(), record.serverNumber)) return;
+  if (lineCut()) textWhole_ = false;
+  // Whole lines only, and none after the first that did not fit: rawText is
+  // always the start of the message.
+  if (textWhole_ && bytesReceived_ < kRawTextCap) {
+    record.rawText += line;
+  } else {
+    textWhole_ = false;
+  }
+}
+
+bool Pop3Session::CollectLine() {
+  MailMessage& record = *currentMessage_;
+  const std::string_view line = MessageLine();
+  if (inBody_ && ++bodyLines_ > kTopLines) {
+    // More than asked for: the server ignored TOP's limit.
+    stopCollecting_ = true;
+    return false;
+  }
+  if (record.bytesReceived + static_cast<std::int64_t>(line.size()) > kHeaderTextCap) {
+    stopCollecting_ = true;
+    return false;
+  }
   if (inBody_) {
     if (record.hasAttachment) {
       stopCollecting_ = true;
@@ -152,27 +179,30 @@ void Pop3Session::CollectLine() {
       if (line.find('"', 1) != std::string::npos) stopCollecting_ = true;
     }
   }
-  record.bytesReceived += static_cast<int>(line.size());
+  record.bytesReceived += static_cast<std::int64_t>(line.size());
   (inBody_ ? record.bodyText : record.headerText) += line;
+  return true;
 }
 
 void Pop3Session::EndOfMessage() {
   MailMessage& record = *currentMessage_;
   if (haveSizes_ && record.serverNumber <= messageCount_ && !dotDeferred_ &&
       ListedSize(record.serverNumber) > bytesReceived_ + 150 && linesReceived_ < 1000) {
-    // Too early for the end: keep the dot as data.
+    // Too early for the end: keep the dot as data. Whether it was data or
+    // the end, rawText may now lack a line of the message.
     dotDeferred_ = true;
-    deferredDot_ = currentLine_;
-    CollectLine();
+    textWhole_ = false;
+    const bool collected = !stopCollecting_ && CollectLine();
+    deferredDot_ = collected ? currentLine_ : std::string();
     return;
   }
-  if (dotDeferred_) {
+  if (dotDeferred_ && !deferredDot_.empty()) {
     // The dot kept as data was the terminator after all: take it back out.
     std::string& text = inBody_ ? record.bodyText : record.headerText;
     if (text.size() >= deferredDot_.size() &&
         text.compare(text.size() - deferredDot_.size(), deferredDot_.size(), deferredDot_) == 0) {
       text.erase(text.size() - deferredDot_.size());
-      record.bytesReceived -= static_cast<int>(deferredDot_.size());
+      record.bytesReceived -= static_cast<std::int64_t>(deferredDot_.size());
     }
   }
   dotDeferred_ = false;
@@ -203,7 +233,8 @@ void Pop3Session::EndOfMessage() {
       return;
     }
   }
-  if (bytesReceived_ == record.size) record.textComplete = 1;
+  // Complete only when rawText is the message as listed, byte for byte.
+  if (textWhole_ && bytesReceived_ == record.size) record.textComplete = 1;
   record.hasHeaders = 1;
   ctx_.status.SetListChanged();
   stopCollecting_ = false;
@@ -235,10 +266,17 @@ void Pop3Session::FetchWholeMessage() {
   }
   MailMessage& record = *currentMessage_;
   record.size = ListedSize(record.serverNumber);
+  if (record.size > kMessageCap) {
+    ShowFault(Format("Message %d is larger than %lld bytes", record.serverNumber, static_cast<long long>(kMessageCap)));
+    Finish();
+    return;
+  }
   bytesReceived_ = 0;
   linesReceived_ = 0;
   state_ = State::MessageReceiving;
+  // The text is about to be replaced: until then it is not the whole message.
   record.rawText.clear();
+  record.textComplete = 0;
   record.bytesReceived = 0;
   SendLine(Format("RETR %d\r\n", record.serverNumber));
 }
@@ -247,8 +285,8 @@ void Pop3Session::HandleWholeMessageLine() {
   MailMessage& record = *currentMessage_;
   const std::string& line = currentLine_;
   if (linesReceived_ == 1 && FirstTokenIs("+OK")) {
-    record.size = std::max(0, record.size);
-    record.rawText.reserve(static_cast<size_t>(record.size) + 100);
+    // The listed size is a claim: it sizes nothing here.
+    record.size = std::max<std::int64_t>(0, record.size);
     return;
   }
   if (linesReceived_ == 1 && IsErrorReply()) {
@@ -263,13 +301,14 @@ void Pop3Session::HandleWholeMessageLine() {
     return;
   }
   if (line.empty()) return;
-  bytesReceived_ += static_cast<int>(line.size());
+  const std::string_view text = MessageLine();
+  if (!CountMessageBytes(text.size(), record.serverNumber)) return;
   if (linesReceived_ % 100 == 0) {
-    AccountStatus(Format("Retrieving (%ld bytes)", static_cast<long>(bytesReceived_)), 0);
-    if (record.size > 0) ctx_.status.SetProgress(static_cast<int>(100.0 * bytesReceived_ / record.size));
+    AccountStatus(Format("Retrieving (%lld bytes)", static_cast<long long>(bytesReceived_)), 0);
+    if (record.size > 0) ctx_.status.SetProgress(static_cast<int>(std::min<std::int64_t>(100, bytesReceived_ * 100 / record.size)));
   }
-  record.bytesReceived += static_cast<int>(line.size());
-  record.rawText += line;
+  record.bytesReceived += static_cast<std::int64_t>(text.size());
+  record.rawText += text;
 }
 
 }  // namespace sorvane::mail

@@ -1,6 +1,7 @@
 #include "mail/Pop3Session.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/SocketError.h"
 #include "common/TextUtil.h"
@@ -27,9 +28,7 @@ Pop3Session::Pop3Session(std::unique_ptr<common::Transport> transport, Pop3Conte
   if (command_ == pop3_command::kRetrieveMessage) currentUid_ = retrieveUid_;
 }
 
-Pop3Session::~Pop3Session() {
-  if (quarantineOpen_ && ctx_.quarantine) ctx_.quarantine->Abandon();
-}
+Pop3Session::~Pop3Session() { DropCopy(); }
 
 bool Pop3Session::Start(const std::string& host, int port, common::TlsMode tls) {
   tls_ = tls;
@@ -43,9 +42,32 @@ void Pop3Session::AccountStatus(const std::string& text, long code) {
 
 bool Pop3Session::IsDotLine(const std::string& line) { return line == ".\n" || line == ".\r\n"; }
 
+std::optional<std::int64_t> Pop3Session::ParseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    value = value > (kLargest - digit) / 10 ? kLargest : value * 10 + digit;
+  }
+  return value;
+}
+
+int Pop3Session::MessageNumber(std::string_view text) {
+  std::optional<std::int64_t> number = ParseNumber(text);
+  return number && *number <= kMaxMessages ? static_cast<int>(*number) : 0;
+}
+
 bool Pop3Session::IsErrorReply() const { return common::StartsWithNoCase(currentLine_, "-ERR"); }
 
-int Pop3Session::ListedSize(int number) const {
+std::string_view Pop3Session::MessageLine() const {
+  std::string_view line = currentLine_;
+  if (line.starts_with('.') && !IsDotLine(currentLine_)) line.remove_prefix(1);
+  return line;
+}
+
+std::int64_t Pop3Session::ListedSize(int number) const {
   if (!haveSizes_ || number < 1 || number > static_cast<int>(sizes_.size())) return 0;
   return sizes_[number - 1];
 }
@@ -104,6 +126,12 @@ void Pop3Session::OnReceive(int /*errorCode*/) {
     while (AssembleLine(receiveBuffer_.data(), count, position) && isActive_ && HandleValid()) {
       auto lock = ctx_.store.Lock();
       ProcessLine();
+      // What came in plain text after the reply to STLS is not the server's
+      // word: it is dropped, never read as the first lines of the TLS session.
+      if (state_ == State::Securing) {
+        DiscardPartialLine();
+        break;
+      }
     }
     // A read that ends with a complete "." line finishes a message whose dot
     // was taken as data (the server says nothing more until our next command).
@@ -144,12 +172,40 @@ void Pop3Session::OnSecured(int errorCode) {
     EndWithError(reason, errorCode, transport_->ErrorText());
     return;
   }
+  DiscardPartialLine();
   SendUser();
 }
 
-void Pop3Session::EndWithError(const std::string& reason, int code, const std::string& detail) {
+void Pop3Session::DropCopy() {
   if (quarantineOpen_ && ctx_.quarantine) ctx_.quarantine->Abandon();
   quarantineOpen_ = false;
+}
+
+void Pop3Session::ShowFault(const std::string& reason) {
+  errorShown_ = true;
+  AccountStatus("Error: " + reason, kErrorColour);
+  ctx_.store.lastErrorText = ctx_.errors.ReportError(login_.accountName + " Error: " + reason, 0);
+}
+
+void Pop3Session::AbortSession(const std::string& reason) {
+  DropCopy();
+  ShowFault(reason);
+  ctx_.worker.currentIndex = 0;
+  ctx_.status.SetListChanged();
+  state_ = State::QuitSent;
+  Disconnect();
+  ctx_.worker.idle = 1;
+}
+
+bool Pop3Session::CountMessageBytes(std::size_t length, int number) {
+  bytesReceived_ += static_cast<std::int64_t>(length);
+  if (bytesReceived_ <= kMessageCap) return true;
+  AbortSession(Format("Message %d is larger than %lld bytes", number, static_cast<long long>(kMessageCap)));
+  return false;
+}
+
+void Pop3Session::EndWithError(const std::string& reason, int code, const std::string& detail) {
+  DropCopy();
   errorShown_ = true;
   ctx_.worker.currentIndex = 0;
   AccountStatus("Error: " + reason, kErrorColour);
@@ -233,6 +289,7 @@ void Pop3Session::HandleLoginReply() {
       return;
     case State::StlsSent:
       state_ = State::Securing;
+      DiscardPartialLine();
       transport_->StartTls();
       return;
     case State::UserSent:
@@ -253,14 +310,16 @@ void Pop3Session::HandleLoginReply() {
         state_ = State::StatSent;
       }
       return;
-    case State::StatSent:
+    case State::StatSent: {
       ctx_.worker.currentIndex = 0;
-      if (token(1) == "0") {
+      std::optional<int> count = StatCount();
+      if (!count) return;
+      if (*count == 0) {
         if (command_ == pop3_command::kCheckMail) scanComplete_ = true;
         Finish();
         return;
       }
-      messageCount_ = std::max(0, static_cast<int>(common::ParseLong(token(1))));
+      messageCount_ = *count;
       ctx_.worker.serverCount = messageCount_;
       sizes_.assign(static_cast<size_t>(messageCount_) + 5, 0);
       haveSizes_ = true;
@@ -268,10 +327,14 @@ void Pop3Session::HandleLoginReply() {
       state_ = State::ListSent;
       AccountStatus("Getting List", 0);
       return;
-    case State::DeleteStatSent:
-      lastListed_ = static_cast<int>(common::ParseLong(token(1)));
+    }
+    case State::DeleteStatSent: {
+      std::optional<int> count = StatCount();
+      if (!count) return;
+      lastListed_ = *count;
       NextTaggedMessage();
       return;
+    }
     case State::ListSent:
       state_ = State::ListReceiving;
       return;
@@ -282,6 +345,16 @@ void Pop3Session::HandleLoginReply() {
     default:
       return;
   }
+}
+
+std::optional<int> Pop3Session::StatCount() {
+  std::optional<std::int64_t> count = ParseNumber(token(1));
+  if (count && *count <= kMaxMessages) return static_cast<int>(*count);
+  // A count is never taken on trust: it would size the list of messages.
+  ShowFault(count ? Format("The mailbox holds more than %d messages", kMaxMessages)
+                  : "The server's reply to STAT holds no message count");
+  Finish();
+  return std::nullopt;
 }
 
 void Pop3Session::HandleLoginError() {
@@ -313,13 +386,12 @@ void Pop3Session::HandleListLine() {
     NextIndex();
     return;
   }
-  if (token(0).empty()) return;
-  int number = static_cast<int>(common::ParseLong(token(0)));
-  if (number >= 1 && number <= messageCount_) {
-    int size = static_cast<int>(common::ParseLong(token(1)));
-    if (IsWebmailUser()) size -= kWebmailSizeSurplus;
-    sizes_[number - 1] = size;
-  }
+  // Lines for numbers beyond the STAT count are not this mailbox's.
+  const int number = MessageNumber(token(0));
+  if (number < 1 || number > messageCount_) return;
+  std::int64_t size = ParseNumber(token(1)).value_or(0);
+  if (IsWebmailUser()) size = std::max<std::int64_t>(0, size - kWebmailSizeSurplus);
+  sizes_[number - 1] = size;
   lastListed_ = number;
 }
 
@@ -327,8 +399,7 @@ void Pop3Session::HandleListLine() {
 // The end
 
 void Pop3Session::Finish() {
-  if (quarantineOpen_ && ctx_.quarantine) ctx_.quarantine->Abandon();
-  quarantineOpen_ = false;
+  DropCopy();
   SendLine("QUIT\r\n");
   state_ = State::QuitSent;
   ctx_.status.SetListChanged();

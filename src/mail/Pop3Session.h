@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ErrorReporter.h"
@@ -65,8 +68,18 @@ class Pop3Session : public common::LineSocket {
     QuitSent,
   };
 
+  // Body lines a header fetch asks for and keeps (counted here too, for a
+  // server that ignores TOP's limit).
   static constexpr int kTopLines = 500;
+  // Bytes of a header fetch kept as the record's rawText.
   static constexpr int kRawTextCap = 80000;
+  // Messages a mailbox may hold: a larger count ends the session with an error.
+  static constexpr int kMaxMessages = 100000;
+  // Bytes of header and body text kept from one header fetch.
+  static constexpr std::int64_t kHeaderTextCap = std::int64_t{1} << 20;
+  // Bytes one message may bring in any fetch (headers, whole message,
+  // quarantine copy): more ends the session with an error.
+  static constexpr std::int64_t kMessageCap = std::int64_t{128} << 20;
 
   // For "Retrieve Message", retrieveUid names the wanted message.
   Pop3Session(std::unique_ptr<common::Transport> transport, Pop3Context context, Pop3Login login, std::string command,
@@ -92,10 +105,31 @@ class Pop3Session : public common::LineSocket {
 
  private:
   static bool IsDotLine(const std::string& line);
+  // A decimal number of the server's (digits only; a huge one saturates).
+  static std::optional<std::int64_t> ParseNumber(std::string_view text);
+  // A message number of the server's: 0 unless it is a number from 1 to kMaxMessages.
+  static int MessageNumber(std::string_view text);
   bool IsErrorReply() const;
+  // The current data line as message text: without the dot a server puts
+  // before a line that starts with "." (the terminator stays as it is).
+  std::string_view MessageLine() const;
   void AccountStatus(const std::string& text, long code);
+  // A fault of the server's data: the account shows the reason in red and the
+  // error reporter gets it; the caller ends the session.
+  void ShowFault(const std::string& reason);
+  // ShowFault, then the connection is dropped at once (a reply still
+  // arriving is not waited for); nothing more is fetched or deleted.
+  void AbortSession(const std::string& reason);
+  // Adds `length` bytes of message `number` to bytesReceived_; false (and the
+  // session aborted) when the message passed kMessageCap.
+  bool CountMessageBytes(std::size_t length, int number);
+  // Drops the quarantine copy in progress, if any.
+  void DropCopy();
   void HandleLoginReply();
   void HandleLoginError();
+  // The message count of a STAT reply; without one (not a number, or more
+  // than kMaxMessages) the fault is shown and the session finishes.
+  std::optional<int> StatCount();
   void HandleListLine();
   void HandleUidlReply();
   void HandleUidlCheckReply();
@@ -106,7 +140,11 @@ class Pop3Session : public common::LineSocket {
   void SendUser();
   void NextIndex();
   void FetchHeaders();
-  void CollectLine();
+  // Adds the current line to rawText while the whole fetch still fits.
+  void AddRawLine();
+  // Adds the current line to the header or body text; false when it was not
+  // kept (a cap was reached, so nothing more is).
+  bool CollectLine();
   void EndOfMessage();
   void FetchWholeMessage();
   void NextTaggedMessage();
@@ -118,7 +156,7 @@ class Pop3Session : public common::LineSocket {
   // The connection failed under the session (drop, time-out, TLS): the error
   // is shown, nothing is withdrawn, the worker is idle again.
   void EndWithError(const std::string& reason, int code, const std::string& detail);
-  int ListedSize(int number) const;
+  std::int64_t ListedSize(int number) const;
   bool IsWebmailUser() const;
 
   Pop3Context ctx_;
@@ -127,11 +165,17 @@ class Pop3Session : public common::LineSocket {
   common::TlsMode tls_ = common::TlsMode::Plain;
   State state_ = State::Connecting;
   int messageCount_ = 0;
-  std::vector<int> sizes_;
+  std::vector<std::int64_t> sizes_;
   bool haveSizes_ = false;
   int lastListed_ = 0;
-  int bytesReceived_ = 0;
+  std::int64_t bytesReceived_ = 0;  // message bytes of the running fetch
   int linesReceived_ = 0;
+  int bodyLines_ = 0;  // body lines of the running header fetch
+  // Every byte of the running header fetch is in rawText as the server meant
+  // it: no line was cut by the socket, left out, or taken for the end.
+  bool textWhole_ = true;
+  // No line of the running quarantine copy was cut by the socket.
+  bool copyFaithful_ = true;
   bool topAllowed_ = true;
   bool inBody_ = false;
   bool stopCollecting_ = false;

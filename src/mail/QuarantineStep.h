@@ -16,9 +16,10 @@ class QuarantineStep {
   // Opens the copy; false when it cannot be made (the failure is already
   // reported): the session then ends without deleting.
   virtual bool Begin(const model::MailMessage& message) = 0;
-  // Appends bytes exactly as received.
+  // Appends bytes of the message (the server's transparency dots removed).
   virtual void Write(std::string_view bytes) = 0;
-  // Completes the copy and its index line; false when that failed.
+  // Completes the copy and its index line, both on the disk; false when that
+  // failed. Only then may the session send DELE.
   virtual bool Finish(const model::MailMessage& message) = 0;
   // Drops a copy that cannot be completed.
   virtual void Abandon() = 0;

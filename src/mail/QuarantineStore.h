@@ -22,8 +22,8 @@ class QuarantineStore {
   const std::string& folder() const { return folder_; }
   std::string IndexPath() const;
 
-  // Appends one index line (which carries its CR LF); false with errno set
-  // when the index cannot be opened or written.
+  // Appends one index line (which carries its CR LF) and syncs the index to
+  // the disk; false with errno set when it cannot be opened or written.
   bool AppendLine(const std::string& line);
 
   // Removes the entries older than `days` days at `now`, with their files.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "mail/FileSync.h"
 #include "mail/QuarantineDate.h"
 #include "mail/QuarantineName.h"
 
@@ -70,8 +71,10 @@ bool QuarantineWriter::Finish(const model::MailMessage& message) {
   auto found = copies_.find(std::this_thread::get_id());
   if (found == copies_.end() || found->second.file == nullptr) return false;
   Copy& copy = found->second;
+  // The copy is on the disk, with its index line and its name in the folder,
+  // before the session may send DELE.
   int error = copy.writeError;
-  if (std::fflush(copy.file) != 0 && error == 0) error = errno;
+  if (error == 0) error = SyncFile(copy.file);
   if (std::fclose(copy.file) != 0 && error == 0) error = errno;
   copy.file = nullptr;
   if (error != 0) {
@@ -92,6 +95,12 @@ bool QuarantineWriter::Finish(const model::MailMessage& message) {
   if (!index_.AppendLine(FormatIndexLine(fields))) {
     errors_.ReportError("Unable to open Quarantine Message List", errno);
     Drop(copy);
+    copies_.erase(found);
+    return false;
+  }
+  if (int folderError = SyncFolder(settings_.path); folderError != 0) {
+    // Copy and line stay (they agree); only the deletion waits.
+    errors_.ReportError("Unable to Quarantine Message:" + copy.path, folderError);
     copies_.erase(found);
     return false;
   }

@@ -35,7 +35,8 @@ class QuarantineWriter : public QuarantineStep {
   // Message:" + path or "Unable to open Quarantine Message List".
   bool Begin(const model::MailMessage& message) override;
   void Write(std::string_view bytes) override;
-  // Closes the copy and appends its index line, reporting a failure as Begin does.
+  // Syncs and closes the copy, appends its index line and syncs the folder,
+  // reporting a failure as Begin does: true only when all of it is on disk.
   bool Finish(const model::MailMessage& message) override;
   void Abandon() override;
 

@@ -40,8 +40,8 @@ struct MailMessage {
   std::string fromAddress;
   std::string headerText;
   std::string bodyText;
-  int size = 0;  // from LIST
-  int bytesReceived = 0;
+  std::int64_t size = 0;  // from LIST
+  std::int64_t bytesReceived = 0;
   int32_t checksum = 0;  // 0 not computed yet, -1 none
   std::string dateDisplay;
   std::string dateHeader;

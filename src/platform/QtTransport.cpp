@@ -230,6 +230,10 @@ void QtTransport::StartTls() {
   }
   phase_ = Phase::kSecuring;
   tlsErrorText_.clear();
+  // Whatever came in plain text behind the server's go-ahead is not part of
+  // the TLS session (anyone on the path could have put it there): it never
+  // reaches a reader.
+  if (qint64 waiting = socket_->bytesAvailable(); waiting > 0) socket_->skip(waiting);
   RestartTimer();
   ++inCall_;
   socket_->startClientEncryption();

@@ -28,6 +28,9 @@ struct TransportOptions {
 // system store (plus extraCaFile); a failed check is kTlsFailure with the
 // reason in ErrorText(), never a silent fall-back to plain text.
 //
+// StartTls() drops the bytes received in plain text and not yet read: what
+// a reader gets after it comes out of the TLS session only.
+//
 // Reads are level-triggered: after OnReceive returns with bytes still
 // buffered, another OnReceive follows from the event loop. When the peer
 // closes, OnReceive keeps coming until the buffer is empty, then OnClose(0).

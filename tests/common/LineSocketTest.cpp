@@ -20,6 +20,7 @@ class RecordingSocket : public LineSocket {
 
   void ProcessLine() override {
     lines.push_back(currentLine());
+    if (lineCut()) cutLines.push_back(currentLine());
     std::vector<std::string> tokens;
     for (int i = 0; i < tokenCount(); ++i) tokens.push_back(token(i));
     tokenLists.push_back(tokens);
@@ -35,6 +36,7 @@ class RecordingSocket : public LineSocket {
   }
 
   std::vector<std::string> lines;
+  std::vector<std::string> cutLines;  // lines that lost bytes on the way in
   std::vector<std::vector<std::string>> tokenLists;
 
  private:
@@ -49,6 +51,7 @@ struct AssemblyCase {
   const char* name;
   std::string input;
   std::vector<std::string> lines;
+  std::vector<std::string> cutLines = {};
 };
 
 class LineAssembly : public ::testing::TestWithParam<AssemblyCase> {};
@@ -61,6 +64,7 @@ TEST_P(LineAssembly, SameLinesWhateverTheReadSizes) {
     transport->SetReadChunk(chunk);
     transport->ServerSends(c.input);
     EXPECT_EQ(socket.lines, c.lines) << "read size " << chunk;
+    EXPECT_EQ(socket.cutLines, c.cutLines) << "read size " << chunk;
   }
 }
 
@@ -70,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AssemblyCase{"bare-lf-and-cr-kept", "a\nb\rc\n", {"a\n", "b\rc\n"}},
                       AssemblyCase{"partial-line-waits", "done\r\nnot yet", {"done\r\n"}},
                       AssemblyCase{"empty-line", "\r\n\n", {"\r\n", "\n"}},
-                      AssemblyCase{"nul-ends-the-text", std::string("abc\0def\r\nnext\n", 14), {"abc", "next\n"}}),
+                      AssemblyCase{"nul-ends-the-text", std::string("abc\0def\r\nnext\n", 14), {"abc", "next\n"}, {"abc"}}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)
@@ -94,6 +98,16 @@ TEST(LineSocket, OverlongLineIsCappedAndTheNextLineIsIntact) {
   ASSERT_EQ(socket.lines.size(), 2u);
   EXPECT_EQ(socket.lines[0].size(), LineSocket::kMaxLineLength + 1);  // the kept bytes and the LF
   EXPECT_EQ(socket.lines[1], "+OK after\r\n");
+  EXPECT_EQ(socket.cutLines, std::vector<std::string>{socket.lines[0]});
+}
+
+TEST(LineSocket, LineOfExactlyTheCapIsWhole) {
+  ScriptedTransport* transport = nullptr;
+  RecordingSocket socket(LineSocket::Delimiters::Space, &transport);
+  transport->ServerSends(std::string(LineSocket::kMaxLineLength, 'z') + "\n");
+  ASSERT_EQ(socket.lines.size(), 1u);
+  EXPECT_EQ(socket.lines[0].size(), LineSocket::kMaxLineLength + 1);
+  EXPECT_TRUE(socket.cutLines.empty());
 }
 
 struct TokenCase {

@@ -174,21 +174,20 @@ TEST_F(DovecotPop3Test, CheckFetchesHeadersAndFirst500LinesOfEveryMessage) {
     EXPECT_FALSE(record->withdrawn);
     EXPECT_NE(record->headerText.find(message.from + "\r\n"), std::string::npos);
 
-    // What "TOP n 500" brings, dot-stuffed as it came over the wire.
-    const std::string wire = DotStuffed(FirstBodyLines(message.text, Pop3Session::kTopLines));
-    const size_t split = wire.find("\r\n\r\n");
-    const std::string headers = wire.substr(0, split + 2);
-    const std::string body = wire.substr(split + 4);
+    // What "TOP n 500" brings, without the server's transparency dots.
+    const std::string fetched = FirstBodyLines(message.text, Pop3Session::kTopLines);
+    const size_t split = fetched.find("\r\n\r\n");
+    const std::string headers = fetched.substr(0, split + 2);
+    const std::string body = fetched.substr(split + 4);
     const int bodyLines = std::min(message.bodyLines, Pop3Session::kTopLines);
     EXPECT_EQ(CountLines(record->bodyText), bodyLines);
     EXPECT_TRUE(record->bodyText == body) << FirstDifference(record->bodyText, body);
     EXPECT_TRUE(record->headerText == headers) << FirstDifference(record->headerText, headers);
-    EXPECT_TRUE(record->rawText == wire) << FirstDifference(record->rawText, wire);
-    if (message.bodyLines > Pop3Session::kTopLines) {
-      EXPECT_FALSE(record->textComplete) << "only the first 500 body lines were fetched";
-    } else if (!message.dotLines) {
-      EXPECT_TRUE(record->textComplete);
-    }
+    EXPECT_TRUE(record->rawText == fetched) << FirstDifference(record->rawText, fetched);
+    // Dovecot lists the size of the message itself, so a fetch of all of it
+    // (dot lines included) matches the listed size exactly.
+    EXPECT_EQ(record->textComplete != 0, message.bodyLines <= Pop3Session::kTopLines)
+        << "the whole message is " << message.bodyLines << " body lines";
   }
   EXPECT_EQ(uids.size(), static_cast<size_t>(kMessageCount)) << "unique ids are not distinct";
   lock.unlock();

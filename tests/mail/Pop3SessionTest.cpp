@@ -437,22 +437,29 @@ TEST_F(Pop3SessionTest, AttachmentWithQuotedNameStopsCollecting) {
   EXPECT_EQ(record->textComplete, 1);
 }
 
-TEST_F(Pop3SessionTest, RawTextStopsAt80000Bytes) {
+TEST_F(Pop3SessionTest, ServerIgnoringTopsLimitGivesFiveHundredBodyLinesAndAnIncompleteText) {
   std::string body;
-  while (body.size() < 100000) body += std::string(98, 'x') + "\r\n";
+  std::string first500;
+  for (int i = 0; body.size() < 100000; ++i) {
+    const std::string line = std::to_string(i) + std::string(95, 'x') + "\r\n";
+    body += line;
+    if (i < Pop3Session::kTopLines) first500 += line;
+  }
   Message m = MakeMessage("huge", 0, body);
   Open(pop3_command::kCheckMail);
   Login();
   Exchange(Stat(1), "LIST\r\n");
   Exchange(Listing({m}), "UIDL 1\r\n");
   Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
-  Exchange(Top(m), "QUIT\r\n");
+  Exchange(Top(m), "QUIT\r\n");  // the whole message, not 500 lines
   auto lock = store.Lock();
   MailMessage* record = store.FindMessage("u", "");
   EXPECT_LT(record->rawText.size(), 80000u);
   EXPECT_GT(record->rawText.size(), 79800u);
-  EXPECT_EQ(record->bodyText, body);
-  EXPECT_EQ(record->textComplete, 1);
+  EXPECT_EQ(record->rawText, m.text.substr(0, record->rawText.size()));
+  EXPECT_EQ(record->bodyText, first500);
+  EXPECT_EQ(record->hasHeaders, 1);
+  EXPECT_EQ(record->textComplete, 0) << "rawText holds only the start of the message";
 }
 
 TEST_F(Pop3SessionTest, StlsUpgradesBeforeLogin) {
@@ -463,6 +470,19 @@ TEST_F(Pop3SessionTest, StlsUpgradesBeforeLogin) {
   EXPECT_TRUE(transport->tlsStarted);
   transport->CompleteTls(0);
   EXPECT_EQ(transport->TakeWritten(), "USER user\r\n");
+}
+
+TEST_F(Pop3SessionTest, PlainTextAfterTheStlsReplyIsDropped) {
+  // Injected after the reply, before the handshake: a reply to a command
+  // not yet sent, and the start of a line meant to prefix the first one in TLS.
+  Open(pop3_command::kCheckMail, "", common::TlsMode::StartTls);
+  Exchange("+OK ready\r\n", "STLS\r\n");
+  Exchange("+OK Begin TLS\r\n+OK injected\r\n-ERR", "");
+  transport->CompleteTls(0);
+  EXPECT_EQ(transport->TakeWritten(), "USER user\r\n");
+  Exchange("+OK\r\n", "PASS pw\r\n");
+  Exchange("+OK\r\n", "STAT\r\n");
+  EXPECT_FALSE(session->errorShown());
 }
 
 TEST_F(Pop3SessionTest, StlsRefusedOrFailedIsAnError) {
@@ -551,11 +571,11 @@ TEST_F(Pop3SessionTest, MismatchedIdAfterTheResyncCountsAsGone) {
 TEST_F(Pop3SessionTest, QuarantineCopyComesBeforeDele) {
   FakeQuarantine fake;
   quarantine = &fake;
-  MailMessage& complete = AddKnown("complete", 1, 10);
+  MailMessage& complete = AddKnown("complete", 1, 12);
   complete.deleteTag = 1;
   complete.textComplete = 1;
   complete.rawText = "whole text\r\n";
-  MailMessage& partial = AddKnown("partial", 2, 10);
+  MailMessage& partial = AddKnown("partial", 2, 22);
   partial.deleteTag = 1;
   Open(pop3_command::kDeleteMail);
   Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
@@ -565,7 +585,8 @@ TEST_F(Pop3SessionTest, QuarantineCopyComesBeforeDele) {
   Exchange("+OK 2 partial\r\n", "RETR 2\r\n");
   Exchange("+OK\r\nHeader: x\r\n\r\n..dotted\r\n.\r\n", "DELE 2\r\n");
   Exchange("+OK\r\n", "QUIT\r\n");
-  EXPECT_EQ(fake.copies, (std::vector<std::string>{"whole text\r\n", "Header: x\r\n\r\n..dotted\r\n"}));
+  // The copy is the message itself: the server's transparency dot is gone.
+  EXPECT_EQ(fake.copies, (std::vector<std::string>{"whole text\r\n", "Header: x\r\n\r\n.dotted\r\n"}));
   EXPECT_EQ(complete.quarantined, 1);
   EXPECT_EQ(partial.quarantined, 1);
   EXPECT_EQ(partial.withdrawn, 1);
@@ -599,6 +620,294 @@ TEST_F(Pop3SessionTest, DropDuringTheCopyAbandonsItWithoutDeleting) {
   EXPECT_TRUE(fake.copies.empty());
   EXPECT_EQ(tagged.withdrawn, 0);
   EXPECT_EQ(tagged.quarantined, 0);
+}
+
+// --- Whole copies before DELE -------------------------------------------------
+
+// A message of `lines` lines of `width` bytes each: 120 KB of HTML often
+// comes in a handful of lines.
+std::string LongLines(const std::string& subject, int lines, size_t width) {
+  std::string text = "Subject: " + subject + "\r\nContent-Type: text/html\r\n\r\n";
+  for (int i = 0; i < lines; ++i) text += "<p>" + std::string(width, static_cast<char>('a' + i % 26)) + "</p>\r\n";
+  return text;
+}
+
+struct FetchCase {
+  const char* name;
+  std::string wire;     // what the server sends between "+OK" and "."
+  std::string message;  // the message itself (the wire without its stuffing)
+  int64_t listed;
+  bool complete;
+};
+
+TEST_F(Pop3SessionTest, HeaderFetchIsCompleteOnlyWhenItHoldsTheWholeListedMessage) {
+  const std::string longLines = LongLines("long", 3, 40000);
+  const std::string nul = "Subject: nul\r\n\r\nbefore" + std::string(1, '\0') + "after\r\nend\r\n";
+  const std::string nulAsCut = "Subject: nul\r\n\r\nbeforeend\r\n";  // what the socket makes of it
+  const FetchCase cases[] = {
+      {"stuffed dot lines", "Subject: d\r\n\r\n..start\r\n..\r\nend\r\n", "Subject: d\r\n\r\n.start\r\n.\r\nend\r\n",
+       30, true},
+      {"body lines that look like replies", "Subject: r\r\n\r\n+OK not a reply\r\n-ERR nor this\r\n",
+       "Subject: r\r\n\r\n+OK not a reply\r\n-ERR nor this\r\n", 46, true},
+      {"120 KB in three lines", longLines, longLines, static_cast<int64_t>(longLines.size()), false},
+      // Listed at the size the cut text has: only the cut gives it away.
+      {"a NUL byte", nul, nulAsCut, static_cast<int64_t>(nulAsCut.size()), false},
+      {"fewer bytes than listed", "Subject: s\r\n\r\nshort\r\n", "Subject: s\r\n\r\nshort\r\n", 22, false},
+      {"more bytes than listed", "Subject: s\r\n\r\nlonger\r\n", "Subject: s\r\n\r\nlonger\r\n", 20, false},
+  };
+  for (const FetchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.ClearMessages();
+    Open(pop3_command::kCheckMail);
+    Login();
+    Exchange(Stat(1), "LIST\r\n");
+    Exchange("+OK\r\n1 " + std::to_string(c.listed) + "\r\n.\r\n", "UIDL 1\r\n");
+    Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+    Exchange("+OK\r\n" + c.wire + ".\r\n", "QUIT\r\n");
+    auto lock = store.Lock();
+    MailMessage* record = store.FindMessage("u", "");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->hasHeaders, 1);
+    EXPECT_EQ(record->textComplete, c.complete ? 1 : 0);
+    if (c.complete) {
+      EXPECT_EQ(record->rawText, c.message);
+    }
+  }
+}
+
+TEST_F(Pop3SessionTest, LongHtmlMessageIsCopiedWholeBeforeDele) {
+  // Checked with TOP (fewer than 500 lines, all of it sent), then deleted.
+  FakeQuarantine fake;
+  quarantine = &fake;
+  const Message m{LongLines("html", 3, 40000)};
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 html\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+  transport->ServerSends("+OK\r\n");
+  {
+    auto lock = store.Lock();
+    store.FindMessage("html", "")->deleteTag = 1;
+  }
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 html\r\n", "RETR 1\r\n");
+  Exchange("+OK\r\n" + m.text + ".\r\n", "DELE 1\r\n");
+  ASSERT_EQ(fake.copies.size(), 1u);
+  EXPECT_EQ(fake.copies[0].size(), m.text.size());
+  EXPECT_TRUE(fake.copies[0] == m.text);
+}
+
+struct CopyCase {
+  const char* name;
+  std::string wire;  // the RETR data between "+OK" and "."
+  int64_t listed;    // the record's size (0: not known)
+  std::string copy;  // what the copy must hold; empty: no copy, no DELE
+  const char* fault;
+};
+
+TEST_F(Pop3SessionTest, NoDeleUnlessTheCopyIsTheWholeMessageAsSent) {
+  const std::string longLines = LongLines("long", 3, 40000);
+  const std::string overlong =
+      "Subject: o\r\n\r\n" + std::string(common::LineSocket::kMaxLineLength + 10, 'o') + "\r\n";
+  const CopyCase cases[] = {
+      {"120 KB in three lines", longLines, static_cast<int64_t>(longLines.size()), longLines, ""},
+      {"stuffed dot lines", "Subject: d\r\n\r\n..start\r\n..\r\n", 25, "Subject: d\r\n\r\n.start\r\n.\r\n", ""},
+      {"more bytes than listed", "Subject: m\r\n\r\nmore\r\n", 10, "Subject: m\r\n\r\nmore\r\n", ""},
+      {"a NUL byte", "Subject: n\r\n\r\nbefore" + std::string(1, '\0') + "after\r\n", 0, "", "cannot be stored as sent"},
+      {"an over-long line", overlong, 0, "", "cannot be stored as sent"},
+      {"fewer bytes than listed", "Subject: f\r\n\r\nfew\r\n", 500, "", "arrived shorter than listed (19 of 500 bytes)"},
+      {"RETR refused", "-ERR no such message\r\n", 10, "", "The server would not send message 1 for its copy"},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.ClearMessages();
+    errors.Clear();
+    FakeQuarantine fake;
+    quarantine = &fake;
+    MailMessage& tagged = AddKnown("tagged", 1, 0);
+    tagged.size = c.listed;
+    tagged.deleteTag = 1;
+    Open(pop3_command::kDeleteMail);
+    Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+    Exchange(Stat(1), "UIDL 1\r\n");
+    Exchange("+OK 1 tagged\r\n", "RETR 1\r\n");
+    const bool deleted = !c.copy.empty();
+    const bool refused = c.wire.starts_with("-ERR");
+    Exchange(refused ? c.wire : "+OK\r\n" + c.wire + ".\r\n", deleted ? "DELE 1\r\n" : "QUIT\r\n");
+    if (deleted) {
+      ASSERT_EQ(fake.copies.size(), 1u);
+      EXPECT_TRUE(fake.copies[0] == c.copy);
+      EXPECT_EQ(tagged.quarantined, 1);
+      EXPECT_TRUE(errors.errors().empty());
+      continue;
+    }
+    EXPECT_TRUE(fake.copies.empty());
+    EXPECT_EQ(fake.abandoned, 1);
+    EXPECT_EQ(tagged.quarantined, 0);
+    EXPECT_EQ(tagged.withdrawn, 0);
+    EXPECT_EQ(status.last().code, 255);
+    EXPECT_NE(status.last().text.find(c.fault), std::string::npos) << status.last().text;
+    EXPECT_NE(status.last().text.find("it was not deleted"), std::string::npos) << status.last().text;
+    ASSERT_EQ(errors.errors().size(), 1u);
+    EXPECT_EQ(errors.errors()[0], "Home " + status.last().text);
+    transport->ServerSends("+OK bye\r\n");
+    EXPECT_EQ(status.last().code, 255) << "the error stays on the account's row";
+  }
+}
+
+TEST_F(Pop3SessionTest, InterruptedRetrieveLeavesNoCompleteTextBehind) {
+  // The record's text from its check was whole; a retrieve cut short must not
+  // leave a part of the message posing as all of it.
+  Message m = MakeMessage("cut", 40);
+  MailMessage& target = AddKnown("want", 1, m.size());
+  target.rawText = m.text;
+  target.textComplete = 1;
+  Open(pop3_command::kRetrieveMessage, "want");
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 want\r\n", "RETR 1\r\n");
+  transport->ServerSends("+OK\r\n" + m.text.substr(0, 60) + "\r\n");
+  transport->PeerCloses(0);
+  EXPECT_EQ(target.textComplete, 0);
+
+  FakeQuarantine fake;
+  quarantine = &fake;
+  target.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 want\r\n", "RETR 1\r\n");
+  Exchange(Top(m), "DELE 1\r\n");
+  EXPECT_EQ(fake.copies, std::vector<std::string>{m.text});
+}
+
+// --- Hostile servers: claims never size anything ---------------------------------
+
+struct Step {
+  std::string server;
+  std::string client;
+};
+
+struct HostileCase {
+  const char* name;
+  const char* command;
+  std::vector<Step> steps;  // after the login
+  const char* status;       // the account's last row
+};
+
+TEST_F(Pop3SessionTest, ServerClaimsAreBoundedAndOverACapNothingIsDeleted) {
+  const std::string listed = std::to_string(Pop3Session::kMessageCap + 1);
+  const HostileCase cases[] = {
+      {"a STAT count of 2^31 - 1", pop3_command::kCheckMail, {{"+OK 2147483647 0\r\n", "QUIT\r\n"}},
+       "Error: The mailbox holds more than 100000 messages"},
+      {"a STAT count that is no number", pop3_command::kCheckMail, {{"+OK -1 0\r\n", "QUIT\r\n"}},
+       "Error: The server's reply to STAT holds no message count"},
+      {"a STAT count of 2^31 - 1 before deleting", pop3_command::kDeleteMail, {{"+OK 2147483647 0\r\n", "QUIT\r\n"}},
+       "Error: The mailbox holds more than 100000 messages"},
+      {"a STAT count of 2^64 + 1", pop3_command::kCheckMail, {{"+OK 18446744073709551617 0\r\n", "QUIT\r\n"}},
+       "Error: The mailbox holds more than 100000 messages"},
+      {"a LIST size beyond 64 bits",
+       pop3_command::kCheckMail,
+       {{Stat(1), "LIST\r\n"},
+        {"+OK\r\n1 99999999999999999999999\r\n.\r\n", "UIDL 1\r\n"},
+        {"+OK 1 new\r\n", "TOP 1 500\r\n"},
+        {Top(MakeMessage("new")), "QUIT\r\n"},
+        {"+OK\r\n", ""}},
+       "Completed (1 Msg)"},
+      {"a LIST line for message 2^31 - 1",
+       pop3_command::kCheckMail,
+       {{Stat(1), "LIST\r\n"},
+        {"+OK\r\n1 10\r\n2147483647 10\r\n.\r\n", "UIDL 1\r\n"},
+        {"+OK 1 tagged\r\n", "QUIT\r\n"},
+        {"+OK\r\n", ""}},
+       "Completed (1 Msg)"},
+      {"a whole message listed over the cap", pop3_command::kRetrieveMessage,
+       {{Stat(1), "LIST\r\n"}, {"+OK\r\n1 " + listed + "\r\n.\r\n", "UIDL 1\r\n"}, {"+OK 1 tagged\r\n", "QUIT\r\n"}},
+       "Error: Message 1 is larger than 134217728 bytes"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.ClearMessages();
+    errors.Clear();
+    FakeQuarantine fake;
+    quarantine = &fake;
+    MailMessage& tagged = AddKnown("tagged", 1, 10);
+    tagged.deleteTag = 1;
+    Open(c.command, "tagged");
+    Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+    for (const Step& step : c.steps) Exchange(step.server, step.client);
+    EXPECT_EQ(status.last().text, c.status);
+    const bool failed = status.last().code == 255;
+    EXPECT_EQ(errors.errors().size(), failed ? 1u : 0u);
+    // A session that failed withdraws and deletes nothing.
+    if (failed) {
+      EXPECT_EQ(tagged.withdrawn, 0);
+    }
+    EXPECT_TRUE(fake.began.empty());
+    auto lock = store.Lock();
+    for (const MailMessage& record : store.messages()) EXPECT_GE(record.size, 0) << record.uid;
+  }
+}
+
+TEST_F(Pop3SessionTest, TaggedMessageListedOverTheCapIsNotFetchedNorDeleted) {
+  FakeQuarantine fake;
+  quarantine = &fake;
+  MailMessage& tagged = AddKnown("big", 1, Pop3Session::kMessageCap + 1);
+  tagged.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 big\r\n", "QUIT\r\n");
+  EXPECT_EQ(status.last().text, "Error: Message 1 is larger than 134217728 bytes; it was not deleted");
+  EXPECT_TRUE(fake.began.empty());
+  EXPECT_EQ(tagged.withdrawn, 0);
+}
+
+TEST_F(Pop3SessionTest, HeaderTextKeepsAtMostItsCap) {
+  // Three body lines of 600 KB each: the record keeps whole lines up to the cap.
+  const std::string line(600 * 1024, 'w');
+  std::string body;
+  for (int i = 0; i < 3; ++i) body += line + "\r\n";
+  Message m = MakeMessage("wide", 0, body);
+  Open(pop3_command::kCheckMail);
+  Login();
+  Exchange(Stat(1), "LIST\r\n");
+  Exchange(Listing({m}), "UIDL 1\r\n");
+  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  Exchange(Top(m), "QUIT\r\n");
+  auto lock = store.Lock();
+  MailMessage* record = store.FindMessage("u", "");
+  EXPECT_EQ(record->hasHeaders, 1);
+  EXPECT_LE(static_cast<int64_t>(record->headerText.size() + record->bodyText.size()), Pop3Session::kHeaderTextCap);
+  EXPECT_EQ(record->bodyText, line + "\r\n");
+  EXPECT_EQ(record->textComplete, 0);
+}
+
+TEST_F(Pop3SessionTest, AReplyThatNeverEndsStopsAtTheMessageCap) {
+  FakeQuarantine fake;
+  quarantine = &fake;
+  MailMessage& tagged = AddKnown("endless", 1, 1000);
+  tagged.deleteTag = 1;
+  Open(pop3_command::kDeleteMail);
+  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Exchange(Stat(1), "UIDL 1\r\n");
+  Exchange("+OK 1 endless\r\n", "RETR 1\r\n");
+  transport->ServerSends("+OK\r\n");
+  const std::string line = std::string(1 << 20, 'e') + "\r\n";
+  for (int64_t sent = 0; sent <= Pop3Session::kMessageCap && !transport->closed; sent += line.size())
+    transport->ServerSends(line);
+  EXPECT_TRUE(transport->closed);
+  EXPECT_EQ(transport->TakeWritten(), "");  // no DELE
+  EXPECT_EQ(status.last().text, "Error: Message 1 is larger than 134217728 bytes");
+  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(fake.abandoned, 1);
+  EXPECT_EQ(tagged.withdrawn, 0);
+  EXPECT_EQ(worker.idle, 1);
 }
 
 // --- Retrieving a whole message --------------------------------------------------

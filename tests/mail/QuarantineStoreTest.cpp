@@ -211,6 +211,7 @@ TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
   MailMessage& whole = Tagged("<a1:b2>", 1);
   whole.textComplete = 1;
   whole.rawText = "Subject: whole\r\n\r\nbody\r\n";
+  whole.size = static_cast<int64_t>(whole.rawText.size());
   Tagged("(a1;b2)", 2);  // the same name: gets "1" appended
   QuarantineWriter writer(store, settings, errors);
   const std::string transcript =
@@ -222,7 +223,7 @@ TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
   EXPECT_TRUE(errors.errors().empty()) << errors.Transcript();
 
   EXPECT_EQ(ReadFile(dir / "Za1Zb2Z"), "Subject: whole\r\n\r\nbody\r\n");
-  EXPECT_EQ(ReadFile(dir / "Za1Zb2Z1"), "Subject: partial\r\n\r\n..stuffed\r\nend\r\n");
+  EXPECT_EQ(ReadFile(dir / "Za1Zb2Z1"), "Subject: partial\r\n\r\n.stuffed\r\nend\r\n");
   const std::string today = IndexDate(Today());
   EXPECT_EQ(IndexLines(), (std::vector<std::string>{
                               today + " \"" + (dir / "Za1Zb2Z").string() +
@@ -231,7 +232,7 @@ TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
                                   "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
                           }));
   EXPECT_TRUE(status.Saw("Quarantining 1"));
-  EXPECT_TRUE(status.Saw("Quarantine (" + std::to_string(std::string("Subject: partial\r\n\r\n..stuffed\r\nend\r\n").size()) +
+  EXPECT_TRUE(status.Saw("Quarantine (" + std::to_string(std::string("Subject: partial\r\n\r\n.stuffed\r\nend\r\n").size()) +
                          " bytes)"));
 }
 

@@ -58,7 +58,7 @@ class Recorder : public common::LineSocket {
 
   void OnConnect(int errorCode) override { connectResult = errorCode; }
   void OnReceive(int /*errorCode*/) override {
-    int count = transport().Receive(receiveBuffer_.data(), kReadSize);
+    int count = transport().Receive(receiveBuffer_.data(), readSize);
     if (count <= 0) return;
     int position = 0;
     while (position < count) {
@@ -77,6 +77,7 @@ class Recorder : public common::LineSocket {
 
   std::string ErrorText() { return transport().ErrorText(); }
 
+  int readSize = kReadSize;
   std::optional<int> connectResult;
   std::optional<int> closeResult;
   std::optional<int> securedResult;
@@ -449,6 +450,45 @@ TEST_F(QtTransportTlsTest, StartTlsUpgradesAnOpenConnection) {
     ASSERT_TRUE(SpinUntil([&] { return client.lines.size() == 3; }));
     EXPECT_EQ(client.lines.back(), "WORLD\r\n");
   }
+}
+
+TEST_F(QtTransportTlsTest, PlainBytesBehindTheStartTlsReplyNeverComeOutOfTheTlsSession) {
+  // A man in the middle appends his own lines to the server's "go ahead".
+  // The client reads only the reply before it starts TLS, so the rest is
+  // still waiting in the transport when the handshake begins.
+  const std::string reply = "+OK begin TLS\r\n";
+  StartTlsServer server(ServerConfig());
+  quint16 port = Listen(server);
+  Recorder client(TransportOptions{.extraCaFile = CertFile()});
+  client.onLine = [&](Recorder& self) {
+    if (self.currentLine() == reply) {
+      self.transport().StartTls();
+      self.readSize = Recorder::kReadSize;
+    }
+  };
+  ASSERT_TRUE(client.Connect("localhost", port, TlsMode::StartTls));
+  auto* peer = qobject_cast<QSslSocket*>(Accept(server));
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(SpinUntil([&] { return client.connectResult.has_value(); }));
+  peer->write("+OK ready\r\n");
+  ASSERT_TRUE(SpinUntil([&] { return !client.lines.empty(); }));
+  client.SendLine("STLS\r\n");
+  ASSERT_EQ(ReadAtLeast(*peer, 6), "STLS\r\n");
+  client.readSize = static_cast<int>(reply.size());
+  peer->write(QByteArray::fromStdString(reply + "+OK injected\r\n"));
+  peer->flush();
+  ASSERT_TRUE(SpinUntil([&] { return client.lines.size() >= 2; }));
+  // Time for anything left over to come out before the handshake.
+  SpinUntil([&] { return client.lines.size() > 2; }, 200);
+  peer->startServerEncryption();
+
+  ASSERT_TRUE(SpinUntil([&] { return client.securedResult.has_value(); }));
+  ASSERT_EQ(*client.securedResult, 0) << client.ErrorText();
+  client.SendLine("USER me\r\n");
+  EXPECT_EQ(ReadAtLeast(*peer, 9), "USER me\r\n");
+  peer->write("+OK secure\r\n");
+  ASSERT_TRUE(SpinUntil([&] { return client.lines.size() >= 3; }));
+  EXPECT_EQ(client.lines, (std::vector<std::string>{"+OK ready\r\n", reply, "+OK secure\r\n"}));
 }
 
 }  // namespace
