@@ -144,12 +144,13 @@ TEST(ForwardTextTest, WrapsTheBodyInTheForwardHeader) {
   m.fromName = "Bob";
   m.fromAddress = "bob@example.com";
   m.dateDisplay = "1 Jan 2024";
-  m.bodyText = "..stuffed by the server\r\nbody\r\n";
+  m.bodyText = ".a dot line\r\nbody\r\n";
   const ForwardIdentity me{"Me", "me@example.com"};
   const std::string head = "From: \"Me\" <me@example.com>\r\nTo: you@example.org\r\nDate: now\r\n"
                            "Subject: Fwd: Hello\r\n\r\n\r\n\r\n---- Original Message ----\r\n"
                            "From: Bob [bob@example.com]\r\n";
-  const std::string tail = "Subject: Hello\r\nSent: 1 Jan 2024\r\n\r\n..stuffed by the server\r\nbody\r\n";
+  // The body as it stands: the SMTP session stuffs what it sends.
+  const std::string tail = "Subject: Hello\r\nSent: 1 Jan 2024\r\n\r\n.a dot line\r\nbody\r\n";
   EXPECT_EQ(BuildForwardText(m, me, "you@example.org", "now"), head + tail);
   m.toList = "a@example.com, b@example.com";
   EXPECT_EQ(BuildForwardText(m, me, "you@example.org", "now"),
@@ -160,7 +161,6 @@ TEST(ForwardTextTest, WrapsTheBodyInTheForwardHeader) {
   const std::string text = BuildForwardText(m, me, "you@example.org", "now");
   EXPECT_EQ(text.find("\r\n.\r\n"), std::string::npos);
   EXPECT_NE(text.find("Subject: Fwd: x  .  MAIL FROM:<evil>\r\n"), std::string::npos);
-  EXPECT_EQ(DotStuff(".a\r\nb\r\n.\r\n"), "..a\r\nb\r\n..\r\n");
 }
 
 class SendMessageAsTest : public ::testing::Test {
