@@ -94,6 +94,8 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
   QuarantineEntry noAccount{"d", (dir / "c").string(), "Spam", "", "-", "", "", ""};
   QuarantineEntry gone{"d", (dir / "missing").string(), "Spam", "", "me@example.com", "", "", ""};
   QuarantineEntry c{"d", (dir / "c").string(), "Spam", "", "other@example.com", "", "", ""};
+  QuarantineEntry stranger{"d", (dir / "c").string(), "Spam", "", "evil@attacker.example", "", "", ""};
+  const std::vector<std::string> configured = {"", "Me@Example.com", "other@example.com"};
 
   struct Case {
     const char* why;
@@ -108,13 +110,15 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
       {"no account stops the rest", {a, noAccount, c}, {O::Restored, O::Failed, O::NotSent},
        {"Error: No valid account to send to"}, 1},
       {"missing file stops the rest", {gone, a}, {O::Failed, O::NotSent}, {"Error: Could not open Message"}, 0},
+      {"an address no account has is refused and stops the rest", {stranger, a}, {O::Failed, O::NotSent},
+       {"Error: Not restored: no account has the address 'evil@attacker.example'"}, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
     FakeSender sender;
     FakeWindow window;
     ::sorvane::test::RecordingErrors errors;
-    EXPECT_EQ(RestoreSelected(k.rows, "smtp.example.com", sender, errors, window), k.outcomes);
+    EXPECT_EQ(RestoreSelected(k.rows, configured, "smtp.example.com", sender, errors, window), k.outcomes);
     EXPECT_EQ(errors.messageBoxes(), k.boxes);
     ASSERT_EQ(sender.sent.size(), k.sent);
     EXPECT_EQ(window.cursor, "+-");
@@ -124,14 +128,14 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
   FakeSender sender;
   FakeWindow window;
   ::sorvane::test::RecordingErrors errors;
-  RestoreSelected({a}, "smtp.example.com", sender, errors, window);
-  EXPECT_EQ(sender.sent[0].recipient, "me@example.com");
+  RestoreSelected({a}, configured, "smtp.example.com", sender, errors, window);
+  EXPECT_EQ(sender.sent[0].recipient, "Me@Example.com");  // the configured spelling
   EXPECT_EQ(sender.sent[0].text, "Subject: a\r\n\r\nbody a\r\n");
   EXPECT_EQ(sender.sent[0].quarantinePath, (dir / "a").string());
   EXPECT_EQ(sender.modes[0], "");
 
   // Without a server nothing is tried.
-  EXPECT_TRUE(RestoreSelected({a}, " ", sender, errors, window).empty());
+  EXPECT_TRUE(RestoreSelected({a}, configured, " ", sender, errors, window).empty());
   ASSERT_EQ(errors.errors().size(), 1u);
   EXPECT_EQ(errors.errors()[0].rfind("No SMTP Server Defined.", 0), 0u);
 }
