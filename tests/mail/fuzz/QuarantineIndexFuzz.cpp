@@ -39,11 +39,16 @@ constexpr const char* kPath = "/quarantine/uid";
   } while (false)
 
 // A private folder for the index file, made once per process and removed
-// at its end (a plain array: nothing of it is destroyed before that).
+// at its end (a plain array: nothing of it is destroyed before that). In
+// memory where the system has such a folder: a rename over a file on disk
+// waits for the disk.
 const char* Folder() {
-  static char folder[] = "/tmp/sorvane-index-fuzz-XXXXXX";
+  static char folder[] = "/dev/shm/sorvane-index-fuzz-XXXXXX";
   static const bool made = [] {
-    CHECK(::mkdtemp(folder) != nullptr);
+    if (::mkdtemp(folder) == nullptr) {
+      std::snprintf(folder, sizeof folder, "/tmp/sorvane-index-fuzz-XXXXXX");
+      CHECK(::mkdtemp(folder) != nullptr);
+    }
     std::atexit([] {
       for (const char* name : {mail::kIndexName, mail::kRewriteName})
         std::remove((std::string(folder) + "/" + name).c_str());
