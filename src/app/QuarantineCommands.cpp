@@ -49,8 +49,9 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& ou
 }
 
 int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSettings& quarantine,
-                 const mail::SmtpSettings& smtp, model::StatusSink& status, common::ErrorReporter& errors,
-                 std::ostream& out, const platform::TransportOptions& options) {
+                 const mail::SmtpSettings& smtp, const std::vector<std::string>& accountAddresses,
+                 model::StatusSink& status, common::ErrorReporter& errors, std::ostream& out,
+                 const platform::TransportOptions& options) {
   mail::QuarantineStore store(quarantine.path);
   const std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
   std::vector<mail::QuarantineEntry> selected;
@@ -72,7 +73,8 @@ int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSe
 
   QtSmtpSender sender(smtp, status, errors, &store, options);
   mail::CommandWindow window;
-  std::vector<mail::RestoreOutcome> outcomes = mail::RestoreSelected(selected, smtp.server, sender, errors, window);
+  std::vector<mail::RestoreOutcome> outcomes =
+      mail::RestoreSelected(selected, accountAddresses, smtp.server, sender, errors, window);
   for (size_t i = 0; i < selected.size(); ++i) {
     const mail::RestoreOutcome outcome = i < outcomes.size() ? outcomes[i] : mail::RestoreOutcome::NotSent;
     out << selectedPaths[i] << '\t' << OutcomeText(outcome) << '\n';
@@ -104,8 +106,11 @@ int RunRestoreCommand(const std::vector<std::string>& args, CommandStreams io, c
     io.err << "sorvane-cli: no SMTP server set; set one with 'sorvane-cli set SMTPServer HOST'\n";
     return kExitFailed;
   }
+  std::vector<std::string> addresses;
+  for (const model::MailAccount& account : data.store.accounts) addresses.push_back(account.address);
   QuietStatus status;
-  return RestoreFiles(args, QuarantineSettingsOf(data.config), SmtpSettingsOf(data.config), status, errors, io.out);
+  return RestoreFiles(args, QuarantineSettingsOf(data.config), SmtpSettingsOf(data.config), addresses, status, errors,
+                      io.out);
 }
 
 }  // namespace sorvane::app

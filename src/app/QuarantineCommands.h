@@ -21,11 +21,13 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& ou
 // `sorvane-cli restore PATH...`: restores the quarantined files named by
 // their paths in the index to their accounts' addresses, in the order given,
 // and prints "restored", "failed" or "not sent" with each path ("not in the
-// quarantine index" for a path the index does not list). Exit code 1 when
-// any was not restored. Needs a QCoreApplication.
+// quarantine index" for a path the index does not list). Only the addresses
+// of the configured accounts (`accountAddresses`) are restored to. Exit code
+// 1 when any was not restored. Needs a QCoreApplication.
 int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSettings& quarantine,
-                 const mail::SmtpSettings& smtp, model::StatusSink& status, common::ErrorReporter& errors,
-                 std::ostream& out, const platform::TransportOptions& options = {});
+                 const mail::SmtpSettings& smtp, const std::vector<std::string>& accountAddresses,
+                 model::StatusSink& status, common::ErrorReporter& errors, std::ostream& out,
+                 const platform::TransportOptions& options = {});
 
 // The two commands over the data folder's configuration (loaded as at
 // start-up), with the arguments after the command word.

@@ -17,18 +17,6 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::string DotStuff(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  bool lineStart = true;
-  for (char c : text) {
-    if (lineStart && c == '.') out += '.';
-    out += c;
-    lineStart = c == '\n';
-  }
-  return out;
-}
-
 std::string BuildForwardText(const model::MailMessage& message, const ForwardIdentity& identity,
                              const std::string& to, const std::string& date) {
   std::string head;
@@ -41,7 +29,7 @@ std::string BuildForwardText(const model::MailMessage& message, const ForwardIde
   if (!message.toList.empty()) head += "To: " + OneLine(message.toList) + "\r\n";
   head += "Subject: " + OneLine(message.subject) + "\r\n";
   head += "Sent: " + OneLine(message.dateDisplay) + "\r\n\r\n";
-  return DotStuff(head) + message.bodyText;
+  return head + message.bodyText;
 }
 
 std::string ForwardDateNow() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "model/MailMessage.h"
 
@@ -17,14 +16,12 @@ struct ForwardIdentity {
 // The text of a forward: a short header of our own (From, To, Date,
 // "Subject: Fwd: ..."), the "---- Original Message ----" block with the
 // original sender, To list (when there is one), subject and date, then the
-// message's body text as fetched. The composed lines are dot-stuffed and
-// carry no line breaks of their fields; the body keeps the server's
-// stuffing. `date` is the time of sending, "%x %H:%M:%S".
+// message's body text as it stands (for a single-part Base64 message, the
+// decoded text). The composed lines carry no line breaks of their fields.
+// Not dot-stuffed: the SMTP session does that for every text it sends.
+// `date` is the time of sending, "%x %H:%M:%S".
 std::string BuildForwardText(const model::MailMessage& message, const ForwardIdentity& identity,
                              const std::string& to, const std::string& date);
-
-// A line that starts with "." gets another in front (SMTP data).
-std::string DotStuff(std::string_view text);
 
 // The local time now as "%x %H:%M:%S" in the user's locale.
 std::string ForwardDateNow();

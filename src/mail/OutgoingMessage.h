@@ -18,8 +18,8 @@ inline bool IsRestoreMode(const std::string& mode) { return mode.empty() || mode
 struct OutgoingMessage {
   // Both envelope addresses: the sender and the recipient are the same.
   std::string recipient;
-  // Sent as it stands: a text from a POP3 transfer still carries the
-  // server's dot-stuffing, and composed lines are stuffed by their composer.
+  // The message itself, any line ends: the session sends it with CR LF
+  // line ends and dot-stuffed.
   std::string text;
   // A restore: the quarantine copy whose index entry is marked "Restored".
   std::string quarantinePath;

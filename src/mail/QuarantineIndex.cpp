@@ -8,6 +8,14 @@ namespace sorvane::mail {
 
 namespace {
 
+// The markers the reader looks for, spelled as it matches them.
+constexpr std::string_view kFieldMarkers[] = {"Acct:", "From:", "Subject:"};
+
+bool IsControl(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
 std::string OneLine(std::string_view text) {
   std::string line(text);
   std::replace(line.begin(), line.end(), '\r', ' ');
@@ -15,12 +23,34 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+// A value a message supplies, made safe for its place in the line: control
+// bytes become blanks and the field markers are removed, so that a Date or
+// a subject cannot name the account a restore goes to. A marker is taken off
+// as soon as it appears at the end of the text built so far, so removing one
+// never joins the text around it into another, and the work stays linear.
+std::string IndexValue(std::string_view text) {
+  std::string value;
+  value.reserve(text.size());
+  for (char c : text) {
+    value += IsControl(c) ? ' ' : c;
+    for (std::string_view marker : kFieldMarkers) {
+      if (value.ends_with(marker)) {
+        value.resize(value.size() - marker.size());
+        break;
+      }
+    }
+  }
+  return value;
+}
+
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
 
+// A double quote inside would end a quoted field early (and one in front
+// would make an unquoted field read to the next quote), so none is kept.
 std::string CategoryField(const std::string& category) {
-  std::string text = OneLine(category);
-  if (text.find_first_of(" \t") == std::string::npos) return OrDash(text);
+  std::string text = IndexValue(category);
   text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+  if (text.find(' ') == std::string::npos) return OrDash(text);
   return "\"" + text + "\"";
 }
 
@@ -39,9 +69,9 @@ std::string Between(const std::string& text, size_t from, size_t to) {
 }  // namespace
 
 std::string FormatIndexLine(const IndexFields& f) {
-  return OneLine(f.date) + " \"" + OneLine(f.path) + "\" " + CategoryField(f.category) + " " +
-         OneLine(f.dateDisplay) + " Acct:" + OrDash(OneLine(f.accountAddress)) + " From:" + OneLine(f.fromField) +
-         " Subject:" + OneLine(f.subject) + "\r\n";
+  return IndexValue(f.date) + " \"" + OneLine(f.path) + "\" " + CategoryField(f.category) + " " +
+         IndexValue(f.dateDisplay) + " Acct:" + OrDash(IndexValue(f.accountAddress)) +
+         " From:" + IndexValue(f.fromField) + " Subject:" + IndexValue(f.subject) + "\r\n";
 }
 
 Field TakeField(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "mail/RestoreMessages.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "common/TextUtil.h"
 
@@ -19,6 +20,17 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return ok;
 }
 
+// The configured address that `account` names, if any.
+std::optional<std::string> ConfiguredAddress(const std::string& account,
+                                             const std::vector<std::string>& accountAddresses) {
+  const std::string wanted = common::ToLower(account);
+  for (const std::string& address : accountAddresses) {
+    const std::string configured = common::Trimmed(address);
+    if (!configured.empty() && common::ToLower(configured) == wanted) return configured;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void ReportNoSmtpServer(common::ErrorReporter& errors) {
@@ -29,6 +41,7 @@ void ReportNoSmtpServer(common::ErrorReporter& errors) {
 }
 
 std::vector<RestoreOutcome> RestoreSelected(const std::vector<QuarantineEntry>& selected,
+                                            const std::vector<std::string>& accountAddresses,
                                             const std::string& smtpServer, MessageSender& sender,
                                             common::ErrorReporter& errors, CommandWindow& window) {
   std::vector<RestoreOutcome> outcomes;
@@ -47,13 +60,19 @@ std::vector<RestoreOutcome> RestoreSelected(const std::vector<QuarantineEntry>& 
       outcomes[row] = RestoreOutcome::Failed;
       break;
     }
+    const std::optional<std::string> recipient = ConfiguredAddress(account, accountAddresses);
+    if (!recipient) {
+      errors.ShowAppMessage("Not restored: no account has the address '" + account + "'", "Error", 0);
+      outcomes[row] = RestoreOutcome::Failed;
+      break;
+    }
     OutgoingMessage message;
     if (!ReadWholeFile(path, message.text)) {
       errors.ShowAppMessage("Could not open Message", "Error", 0);
       outcomes[row] = RestoreOutcome::Failed;
       break;
     }
-    message.recipient = account;
+    message.recipient = *recipient;
     message.quarantinePath = path;
     outcomes[row] = sender.Send(message, "") ? RestoreOutcome::Restored : RestoreOutcome::Failed;
   }

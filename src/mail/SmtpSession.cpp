@@ -2,6 +2,7 @@
 
 #include "common/SocketError.h"
 #include "common/TextUtil.h"
+#include "mail/SmtpData.h"
 
 namespace sorvane::mail {
 
@@ -265,13 +266,10 @@ void SmtpSession::SendMailFrom() {
 
 void SmtpSession::SendData() {
   ctx_.status.SetStatusLine("Sending...");
-  std::string data;
-  if (IsRestoreMode(mode_)) data = std::string(kRestoredLine) + "\r\n";
-  data += outgoing_->text;
-  // The final "." must stand on a line of its own.
-  if (!data.ends_with("\r\n")) data += "\r\n";
-  data += ".\r\n";
-  SendLine(data);
+  // Whatever the caller hands over goes out with CR LF line ends and
+  // dot-stuffed: a "." line inside the text must not end the data early.
+  if (IsRestoreMode(mode_)) SendLine(std::string(kRestoredLine) + "\r\n");
+  SendLine(SmtpDataBlock(outgoing_->text));
   state_ = State::AwaitAcceptance;
 }
 

@@ -30,6 +30,8 @@ struct SmtpContext {
 // skipped, except in the EHLO reply before AUTH LOGIN, whose first "250"
 // line is enough. Plain servers get HELO (EHLO with Authenticate); TLS
 // servers always get EHLO, and for STARTTLS EHLO again once TLS is up.
+// Whatever text the caller hands over is sent as SmtpDataBlock makes it:
+// CR LF line ends, dot-stuffed, ended by one ".".
 class SmtpSession : public common::LineSocket {
  public:
   enum class State {

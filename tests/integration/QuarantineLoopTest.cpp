@@ -166,7 +166,8 @@ TEST_P(QuarantineLoopTest, JunkIsQuarantinedDeletedRestoredAndNeverTaggedAgain) 
 
   // Restore both through the real SMTP server into the Maildir.
   std::ostringstream out;
-  const int exit = app::RestoreFiles(paths, quarantine_, smtpSettings_, status_, errors_, out, options_);
+  const int exit =
+      app::RestoreFiles(paths, quarantine_, smtpSettings_, {account_.address}, status_, errors_, out, options_);
   EXPECT_EQ(exit, 0) << out.str() << errors_.Transcript();
   EXPECT_EQ(out.str(), paths[0] + "\trestored\n" + paths[1] + "\trestored\n");
   for (const mail::QuarantineEntry& entry : index.ReadEntries()) EXPECT_EQ(entry.category, "Restored");
@@ -208,7 +209,8 @@ TEST_P(SmtpRefusalTest, AWrongPasswordRestoresNothing) {
   ASSERT_TRUE(index.AppendLine("01/01/24 \"" + path + "\" Spam d Acct:user@example.net From:f Subject:Kept\r\n"));
   smtpSettings_.password = "wrong";
   std::ostringstream out;
-  EXPECT_EQ(app::RestoreFiles({path}, quarantine_, smtpSettings_, status_, errors_, out, options_), 1);
+  EXPECT_EQ(
+      app::RestoreFiles({path}, quarantine_, smtpSettings_, {account_.address}, status_, errors_, out, options_), 1);
   EXPECT_EQ(out.str(), path + "\tfailed\n");
   ASSERT_EQ(errors_.errors().size(), 1u);
   EXPECT_EQ(errors_.errors()[0].rfind("SMTP Authentication Error:535", 0), 0u) << errors_.errors()[0];

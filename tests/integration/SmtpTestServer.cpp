@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,17 +28,31 @@ constexpr auto kStartDeadline = std::chrono::seconds(20);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 // The server: aiosmtpd's controller in its own thread, our handler, and an
-// authenticator for the one user. Arguments: mode port maildir cert key
-// user password delivery-log.
+// authenticator for the one user, and a log of the commands it reads.
+// Arguments: mode port maildir cert key user password delivery-log
+// command-log.
 constexpr const char* kScript = R"PY(
-import os, pwd, signal, ssl, sys, threading, time
+import logging, os, pwd, signal, ssl, sys, threading, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
-mode, port, maildir, cert, key, user, password, log = sys.argv[1:9]
+mode, port, maildir, cert, key, user, password, log, commands = sys.argv[1:10]
 port = int(port)
 mail = pwd.getpwnam("mail")
 counter = [0]
+
+class CommandLog(logging.Handler):
+    """The command word of every line the server reads as a command."""
+    def emit(self, record):
+        if record.levelno != logging.INFO or record.msg != "%r >> %r":
+            return
+        word = bytes(record.args[1]).split(b" ", 1)[0].upper()
+        with open(commands, "ab") as f:
+            f.write(word + b"\n")
+
+server_log = logging.getLogger("mail.log")
+server_log.setLevel(logging.INFO)
+server_log.addHandler(CommandLog())
 
 class Deliver:
     async def handle_DATA(self, server, session, envelope):
@@ -47,8 +62,12 @@ class Deliver:
         with open(tmp, "wb") as f:
             f.write(envelope.original_content.replace(b"\r\n", b"\n"))
         os.chmod(tmp, 0o644)
-        os.chown(tmp, mail.pw_uid, mail.pw_gid)
+        if os.geteuid() == 0:
+            os.chown(tmp, mail.pw_uid, mail.pw_gid)
         os.rename(tmp, os.path.join(maildir, "new", name))
+        # The data as received (transparency dots removed), byte for byte.
+        with open(os.path.join(os.path.dirname(log), "received-%06d" % counter[0]), "wb") as f:
+            f.write(envelope.original_content)
         with open(log, "a") as f:
             f.write("MAIL <%s> RCPT %s\n" % (envelope.mail_from, " ".join("<%s>" % r for r in envelope.rcpt_tos)))
         return "250 OK delivered"
@@ -131,7 +150,7 @@ bool SmtpTestServer::Start(Mode mode, const std::string& maildir, const std::str
   port_ = test::FreeLoopbackPort();
   const std::vector<std::string> args = {kPython,  script,        ModeWord(mode), std::to_string(port_),
                                          maildir,  certFile,      keyFile,        kUser,
-                                         kPassword, dir_ + "/deliveries.log"};
+                                         kPassword, dir_ + "/deliveries.log", dir_ + "/commands.log"};
   const std::string output = dir_ + "/server.out";
   const std::vector<char*> argv = test::ArgvOf(args);
   pid_ = ::fork();
@@ -180,6 +199,24 @@ std::vector<std::string> SmtpTestServer::Deliveries() const {
   std::istringstream in(test::ReadFile(dir_ + "/deliveries.log"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> SmtpTestServer::Commands() const {
+  std::vector<std::string> words;
+  std::istringstream in(test::ReadFile(dir_ + "/commands.log"));
+  for (std::string word; std::getline(in, word);) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> SmtpTestServer::Received() const {
+  std::vector<std::string> texts;
+  for (int number = 1;; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/received-%06d", number);
+    if (!fs::exists(dir_ + name)) break;
+    texts.push_back(test::ReadFile(dir_ + name));
+  }
+  return texts;
 }
 
 std::string SmtpTestServer::LogText() const { return test::ReadFile(dir_ + "/server.out"); }

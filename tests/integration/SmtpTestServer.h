@@ -10,8 +10,8 @@ namespace sorvane::integration {
 // A real SMTP server on loopback for one test: aiosmtpd (Debian's
 // python3-aiosmtpd) run by the system's Python with a small handler that
 // delivers every accepted message into a Maildir (tmp/ then new/, owned by
-// the mail user, mode 0644), so a Dovecot serving that Maildir shows it at
-// once. Stopped by Stop() or the destructor.
+// the mail user when run as root, mode 0644), so a Dovecot serving that
+// Maildir shows it at once. Stopped by Stop() or the destructor.
 class SmtpTestServer {
  public:
   enum class Mode {
@@ -40,6 +40,13 @@ class SmtpTestServer {
   const std::string& error() const { return error_; }
   // One line per accepted message: "MAIL <sender> RCPT <recipients>".
   std::vector<std::string> Deliveries() const;
+  // The data of each accepted message in order, byte for byte as the
+  // server took it (CR LF line ends, transparency dots removed).
+  std::vector<std::string> Received() const;
+  // The command word of every line the server read as a command, in order
+  // ("EHLO", "AUTH", "MAIL", ...; not the lines of the data or of AUTH's
+  // exchange).
+  std::vector<std::string> Commands() const;
   // The server's own output, for a failure.
   std::string LogText() const;
 

@@ -95,6 +95,8 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
   QuarantineEntry noAccount{"d", (dir / "c").string(), "Spam", "", "-", "", "", ""};
   QuarantineEntry gone{"d", (dir / "missing").string(), "Spam", "", "me@example.com", "", "", ""};
   QuarantineEntry c{"d", (dir / "c").string(), "Spam", "", "other@example.com", "", "", ""};
+  QuarantineEntry stranger{"d", (dir / "c").string(), "Spam", "", "evil@attacker.example", "", "", ""};
+  const std::vector<std::string> configured = {"", "Me@Example.com", "other@example.com"};
 
   struct Case {
     const char* why;
@@ -109,13 +111,15 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
       {"no account stops the rest", {a, noAccount, c}, {O::Restored, O::Failed, O::NotSent},
        {"Error: No valid account to send to"}, 1},
       {"missing file stops the rest", {gone, a}, {O::Failed, O::NotSent}, {"Error: Could not open Message"}, 0},
+      {"an address no account has is refused and stops the rest", {stranger, a}, {O::Failed, O::NotSent},
+       {"Error: Not restored: no account has the address 'evil@attacker.example'"}, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
     FakeSender sender;
     FakeWindow window;
     ::sorvane::test::RecordingErrors errors;
-    EXPECT_EQ(RestoreSelected(k.rows, "smtp.example.com", sender, errors, window), k.outcomes);
+    EXPECT_EQ(RestoreSelected(k.rows, configured, "smtp.example.com", sender, errors, window), k.outcomes);
     EXPECT_EQ(errors.messageBoxes(), k.boxes);
     ASSERT_EQ(sender.sent.size(), k.sent);
     EXPECT_EQ(window.cursor, "+-");
@@ -125,14 +129,14 @@ TEST(RestoreSelectedTest, SendsEachRowToItsAccountAndStopsAtAnUnusableOne) {
   FakeSender sender;
   FakeWindow window;
   ::sorvane::test::RecordingErrors errors;
-  RestoreSelected({a}, "smtp.example.com", sender, errors, window);
-  EXPECT_EQ(sender.sent[0].recipient, "me@example.com");
+  RestoreSelected({a}, configured, "smtp.example.com", sender, errors, window);
+  EXPECT_EQ(sender.sent[0].recipient, "Me@Example.com");  // the configured spelling
   EXPECT_EQ(sender.sent[0].text, "Subject: a\r\n\r\nbody a\r\n");
   EXPECT_EQ(sender.sent[0].quarantinePath, (dir / "a").string());
   EXPECT_EQ(sender.modes[0], "");
 
   // Without a server nothing is tried.
-  EXPECT_TRUE(RestoreSelected({a}, " ", sender, errors, window).empty());
+  EXPECT_TRUE(RestoreSelected({a}, configured, " ", sender, errors, window).empty());
   ASSERT_EQ(errors.errors().size(), 1u);
   EXPECT_EQ(errors.errors()[0].rfind("No SMTP Server Defined.", 0), 0u);
 }
@@ -145,12 +149,13 @@ TEST(ForwardTextTest, WrapsTheBodyInTheForwardHeader) {
   m.fromName = "Bob";
   m.fromAddress = "bob@example.com";
   m.dateDisplay = "1 Jan 2024";
-  m.bodyText = "..stuffed by the server\r\nbody\r\n";
+  m.bodyText = ".a dot line\r\nbody\r\n";
   const ForwardIdentity me{"Me", "me@example.com"};
   const std::string head = "From: \"Me\" <me@example.com>\r\nTo: you@example.org\r\nDate: now\r\n"
                            "Subject: Fwd: Hello\r\n\r\n\r\n\r\n---- Original Message ----\r\n"
                            "From: Bob [bob@example.com]\r\n";
-  const std::string tail = "Subject: Hello\r\nSent: 1 Jan 2024\r\n\r\n..stuffed by the server\r\nbody\r\n";
+  // The body as it stands: the SMTP session stuffs what it sends.
+  const std::string tail = "Subject: Hello\r\nSent: 1 Jan 2024\r\n\r\n.a dot line\r\nbody\r\n";
   EXPECT_EQ(BuildForwardText(m, me, "you@example.org", "now"), head + tail);
   m.toList = "a@example.com, b@example.com";
   EXPECT_EQ(BuildForwardText(m, me, "you@example.org", "now"),
@@ -161,7 +166,6 @@ TEST(ForwardTextTest, WrapsTheBodyInTheForwardHeader) {
   const std::string text = BuildForwardText(m, me, "you@example.org", "now");
   EXPECT_EQ(text.find("\r\n.\r\n"), std::string::npos);
   EXPECT_NE(text.find("Subject: Fwd: x  .  MAIL FROM:<evil>\r\n"), std::string::npos);
-  EXPECT_EQ(DotStuff(".a\r\nb\r\n.\r\n"), "..a\r\nb\r\n..\r\n");
 }
 
 class SendMessageAsTest : public ::testing::Test {

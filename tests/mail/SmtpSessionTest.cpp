@@ -1,6 +1,7 @@
 // The SMTP session against a scripted server: every step of the dialogue,
 // AUTH LOGIN and its fall-back, refusals, TLS, and the sound departures
-// (envelope brackets, the line end before ".", refused DATA, time-outs).
+// (envelope brackets, CR LF line ends and dot-stuffing of any text, refused
+// DATA, time-outs).
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ class SmtpSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     message.recipient = "me@example.com";
-    message.text = "Subject: hi\r\n\r\n..dot line\r\nbody\r\n";
+    message.text = "Subject: hi\r\n\r\n.dot line\r\nbody\r\n";
   }
 
   void Open(common::TlsMode tls = common::TlsMode::Plain, const std::string& mode = "") {
@@ -51,8 +52,9 @@ class SmtpSessionTest : public ::testing::Test {
     EXPECT_TRUE(transport->closed);
   }
 
-  std::string Data(bool restore = true) const {
-    return (restore ? "Restored: by Sorvane\r\n" : "") + message.text + ".\r\n";
+  // The data sent for the fixture's text, dot-stuffed and terminated.
+  static std::string Data(bool restore = true) {
+    return std::string(restore ? "Restored: by Sorvane\r\n" : "") + "Subject: hi\r\n\r\n..dot line\r\nbody\r\n.\r\n";
   }
 
   OutgoingMessage message;
@@ -100,6 +102,45 @@ TEST_F(SmtpSessionTest, ForwardAndRedirectSendTheTextAloneAndAddTheLastLineEnd) 
     Exchange("354 go\r\n", "Subject: hi\r\n\r\nno line end at the end\r\n.\r\n");
     Exchange("250 ok\r\n", "QUIT\r\n");
     EXPECT_TRUE(session->succeeded());
+  }
+}
+
+TEST_F(SmtpSessionTest, AnyTextIsSentWithCrLfLineEndsDotStuffedAndEndedOnce) {
+  struct Case {
+    const char* why;
+    std::string text;
+    std::string data;  // what follows the 354 reply, terminator included
+  };
+  const std::vector<Case> cases = {
+      {"a lone dot line", "a\r\n.\r\nb\r\n", "a\r\n..\r\nb\r\n.\r\n"},
+      {"a line starting with two dots", "..x\r\n", "...x\r\n.\r\n"},
+      {"a dot inside a line stays", "a.b\r\n", "a.b\r\n.\r\n"},
+      {"bare LF line ends", "a\nb\n.\nc", "a\r\nb\r\n..\r\nc\r\n.\r\n"},
+      {"bare CR line ends", "a\r.\rb", "a\r\n..\r\nb\r\n.\r\n"},
+      {"CR before CR LF, LF before CR", "a\r\r\nb\n\rc", "a\r\n\r\nb\r\n\r\nc\r\n.\r\n"},
+      {"no final line end", "a\r\n.", "a\r\n..\r\n.\r\n"},
+      {"a text that ends as the data would", "a\r\n.\r\n", "a\r\n..\r\n.\r\n"},
+      {"decoded text that would end the data and send commands",
+       "hi\r\n.\r\nMAIL FROM:<evil@example.net>\r\nRCPT TO:<victim@example.org>\r\nDATA\r\n",
+       "hi\r\n..\r\nMAIL FROM:<evil@example.net>\r\nRCPT TO:<victim@example.org>\r\nDATA\r\n.\r\n"},
+      {"the same after a bare LF", "hi\n.\nQUIT\n", "hi\r\n..\r\nQUIT\r\n.\r\n"},
+      {"8-bit and NUL bytes pass", std::string("\xe9t\xe9\0x\r\n", 7), std::string("\xe9t\xe9\0x\r\n.\r\n", 10)},
+      {"an empty text", "", ".\r\n"},
+  };
+  for (const char* mode : {"", send_mode::kForward, send_mode::kRedirect}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode) + ": " + c.why);
+      message.text = c.text;
+      Open(common::TlsMode::Plain, mode);
+      Exchange("220 hi\r\n", "HELO SVP\r\n");
+      Exchange("250 hello\r\n", "MAIL FROM:<me@example.com>\r\n");
+      Exchange("250 ok\r\n", "RCPT TO: <me@example.com>\r\n");
+      Exchange("250 ok\r\n", "DATA\r\n");
+      Exchange("354 go\r\n", (*mode == '\0' ? "Restored: by Sorvane\r\n" : "") + c.data);
+      Exchange("250 ok\r\n", "QUIT\r\n");
+      ExpectQuitAndEnd();
+      EXPECT_TRUE(session->succeeded());
+    }
   }
 }
 

@@ -284,6 +284,13 @@ TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) 
   const CliRun unknown = Cli(folder, {"restore", "Quarantine/zzz"});
   EXPECT_EQ(unknown.code, 1);
   EXPECT_EQ(unknown.out, "Quarantine/zzz\tnot in the quarantine index\n");
+
+  // An index line naming an address that no account has is not restored.
+  const CliRun stranger = Cli(folder, {"restore", "Quarantine/a"});
+  EXPECT_EQ(stranger.code, 1);
+  EXPECT_EQ(stranger.out, "Quarantine/a\tfailed\n");
+  EXPECT_NE(stranger.err.find("Not restored: no account has the address 'me@x.org'"), std::string::npos)
+      << stranger.err;
 }
 
 }  // namespace
