@@ -62,7 +62,7 @@ int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSe
     for (const mail::QuarantineEntry& entry : entries)
       if (entry.path == path) found = &entry;
     if (found == nullptr) {
-      out << path << "\tnot in the quarantine index\n";
+      out << TabSeparatedLine({path, "not in the quarantine index"});
       result = kExitFailed;
       continue;
     }
@@ -77,7 +77,7 @@ int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSe
       mail::RestoreSelected(selected, accountAddresses, smtp.server, sender, errors, window);
   for (size_t i = 0; i < selected.size(); ++i) {
     const mail::RestoreOutcome outcome = i < outcomes.size() ? outcomes[i] : mail::RestoreOutcome::NotSent;
-    out << selectedPaths[i] << '\t' << OutcomeText(outcome) << '\n';
+    out << TabSeparatedLine({selectedPaths[i], OutcomeText(outcome)});
     if (outcome != mail::RestoreOutcome::Restored) result = kExitFailed;
   }
   return result;

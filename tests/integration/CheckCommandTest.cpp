@@ -10,6 +10,7 @@
 #include "support/Files.h"
 #include "support/ProgramOutput.h"
 #include "support/ScratchFolder.h"
+#include "support/TextLines.h"
 
 namespace sorvane::integration {
 namespace {
@@ -20,20 +21,6 @@ namespace fs = std::filesystem;
 std::string Mail(const std::string& from, const std::string& subject, int serial) {
   return "From: " + from + "\r\nTo: me@example.org\r\nSubject: " + subject + "\r\nMessage-ID: <c" +
          std::to_string(serial) + "@example.net>\r\n\r\nSome words " + std::to_string(serial) + ".\r\n";
-}
-
-std::vector<std::vector<std::string>> Rows(const std::string& out) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    rows.push_back(fields);
-  }
-  return rows;
 }
 
 bool HasRawControls(const std::string& text) {
@@ -80,7 +67,7 @@ TEST_F(CheckCommandTest, DeleteListsEveryMessageSeenAndKeepsItsFilesPrivate) {
   EXPECT_EQ(run.code, 0) << run.err << server.Diagnostics();
   EXPECT_FALSE(HasRawControls(run.out)) << run.out;
   EXPECT_FALSE(HasRawControls(run.err)) << run.err;
-  const auto rows = Rows(run.out);
+  const auto rows = test::TabRows(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
   struct Expected {
     const char* subject;

@@ -17,6 +17,7 @@
 #include "parse/TopFetch.h"
 #include "support/RecordingSinks.h"
 #include "support/ScratchFolder.h"
+#include "support/TextLines.h"
 
 namespace sorvane::integration {
 namespace {
@@ -27,21 +28,6 @@ constexpr const char* kAddress = "user@example.net";
 constexpr const char* kSmuggled =
     "hi\r\n.\r\nMAIL FROM:<evil@example.net>\r\nRCPT TO:<victim@example.org>\r\nDATA\r\nSubject: smuggled\r\n\r\n"
     "smuggled\r\n.\r\nQUIT\r\n";
-
-// Every line end as CR LF, and one after the last line.
-std::string CrLf(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  if (!out.empty() && !out.ends_with("\r\n")) out += "\r\n";
-  return out;
-}
 
 // A forward of a single-part Base64 message whose decoded text is `decoded`.
 std::string ForwardOfBase64(const std::string& decoded) {
@@ -90,7 +76,7 @@ TEST(SmtpDataTest, TheServerReceivesEachTextWholeAndRunsNoCommandFromIt) {
 
     const std::vector<std::string> received = server.Received();
     ASSERT_EQ(received.size(), i + 1);
-    EXPECT_EQ(received.back(), (*c.mode == '\0' ? "Restored: by Sorvane\r\n" : "") + CrLf(c.text));
+    EXPECT_EQ(received.back(), (*c.mode == '\0' ? "Restored: by Sorvane\r\n" : "") + test::WithCrLf(c.text));
     EXPECT_EQ(server.Deliveries().size(), i + 1);
     // QUIT is read when the session has ended.
     EXPECT_TRUE(WaitUntil([&] { return server.Commands().size() >= expectedCommands.size(); },

@@ -12,6 +12,7 @@
 #include "support/Files.h"
 #include "support/ProgramOutput.h"
 #include "support/ScratchFolder.h"
+#include "support/TextLines.h"
 
 namespace sorvane::store {
 namespace {
@@ -180,20 +181,6 @@ std::vector<std::string> RawControls(const std::string& text) {
   return found;
 }
 
-std::vector<std::vector<std::string>> Rows(const std::string& out) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    rows.push_back(fields);
-  }
-  return rows;
-}
-
 // A sender controls the subject and names, and whoever fills a folder the
 // file names: none of their control bytes reaches the terminal or breaks
 // the one line of four fields per file.
@@ -211,7 +198,7 @@ TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
   EXPECT_EQ(RawControls(run.err), std::vector<std::string>{}) << run.err;
-  const auto rows = Rows(run.out);
+  const auto rows = test::TabRows(run.out);
   ASSERT_EQ(rows.size(), 2u) << run.out;
   for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << run.out;
   EXPECT_EQ(rows[0][0], inbox.path().string() + "/a\\x1b]0;owned\\x07\\x09b\\x0ac.eml");

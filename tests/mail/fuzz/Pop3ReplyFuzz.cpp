@@ -25,6 +25,7 @@
 
 #include "common/SocketError.h"
 #include "mail/Pop3Session.h"
+#include "support/FuzzCheck.h"
 #include "support/RecordingSinks.h"
 #include "support/ScriptedTransport.h"
 
@@ -38,15 +39,6 @@ constexpr std::string_view kPhaseMark = "\n=DELETE=\n";
 constexpr const char* kAccount = "Home";
 constexpr const char* kKnownText = "Subject: known\r\n\r\nbody\r\n";
 
-// Stops the run with the broken property named.
-#define CHECK(holds)                                         \
-  do {                                                       \
-    if (!(holds)) {                                          \
-      std::fprintf(stderr, "property broken: %s\n", #holds); \
-      std::abort();                                          \
-    }                                                        \
-  } while (false)
-
 // Keeps the copies a session makes and which message numbers they were for.
 class CopyLog : public mail::QuarantineStep {
  public:
@@ -57,14 +49,14 @@ class CopyLog : public mail::QuarantineStep {
     return beginSucceeds;
   }
   void Write(std::string_view bytes) override {
-    CHECK(open_);
+    FUZZ_CHECK(open_);
     copy_.append(bytes);
   }
   bool Finish(const MailMessage& message) override {
-    CHECK(open_);
+    FUZZ_CHECK(open_);
     open_ = false;
     // The copy is never shorter than the message as listed.
-    CHECK(message.size <= 0 || static_cast<std::int64_t>(copy_.size()) >= message.size);
+    FUZZ_CHECK(message.size <= 0 || static_cast<std::int64_t>(copy_.size()) >= message.size);
     ++completed_[message.serverNumber];
     return true;
   }
@@ -73,7 +65,7 @@ class CopyLog : public mail::QuarantineStep {
   // A DELE for `number` goes out: a completed copy must stand behind it.
   void Deleting(int number) {
     auto found = completed_.find(number);
-    CHECK(found != completed_.end() && found->second > 0);
+    FUZZ_CHECK(found != completed_.end() && found->second > 0);
     --found->second;
   }
 
@@ -101,12 +93,12 @@ void RunSession(model::ListStore& store, mail::WorkerState& worker, CopyLog& cop
   test::ScriptedTransport* transport = scripted.get();
   bool secured = false;
   transport->onClientLine = [&](const std::string& line) {
-    if (run.stls && (line.starts_with("USER ") || line.starts_with("PASS "))) CHECK(secured);
+    if (run.stls && (line.starts_with("USER ") || line.starts_with("PASS "))) FUZZ_CHECK(secured);
     if (line.starts_with("DELE ")) copies.Deleting(std::atoi(line.c_str() + 5));
   };
   mail::Pop3Session session(std::move(scripted), mail::Pop3Context{store, worker, status, errors, &copies},
                             mail::Pop3Login{kAccount, "user", "pw", "pop.example.com"}, command);
-  CHECK(session.Start("pop.example.com", 110, run.stls ? common::TlsMode::StartTls : common::TlsMode::Plain));
+  FUZZ_CHECK(session.Start("pop.example.com", 110, run.stls ? common::TlsMode::StartTls : common::TlsMode::Plain));
   transport->CompleteConnect(0);
   const size_t piece = run.readSize == 0 ? server.size() : run.readSize;
   for (size_t at = 0; at < server.size() && !transport->closed; at += piece) {
@@ -122,14 +114,14 @@ void RunSession(model::ListStore& store, mail::WorkerState& worker, CopyLog& cop
 // What every record must be after a session, whatever the server sent.
 void CheckRecords(model::ListStore& store) {
   for (const MailMessage& record : store.messages()) {
-    CHECK(record.size >= 0);
-    CHECK(record.rawText.size() < static_cast<size_t>(Pop3Session::kRawTextCap) || record.uid == "known");
-    CHECK(static_cast<std::int64_t>(record.headerText.size() + record.bodyText.size()) <=
-          Pop3Session::kHeaderTextCap);
+    FUZZ_CHECK(record.size >= 0);
+    FUZZ_CHECK(record.rawText.size() < static_cast<size_t>(Pop3Session::kRawTextCap) || record.uid == "known");
+    FUZZ_CHECK(static_cast<std::int64_t>(record.headerText.size() + record.bodyText.size()) <=
+               Pop3Session::kHeaderTextCap);
     // Complete means the whole listed message, byte for byte (a withdrawn
     // duplicate is never deleted, so it does not count).
     if (record.textComplete && !record.withdrawn)
-      CHECK(static_cast<std::int64_t>(record.rawText.size()) == record.size);
+      FUZZ_CHECK(static_cast<std::int64_t>(record.rawText.size()) == record.size);
   }
 }
 
@@ -144,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const size_t mark = rest.find(kPhaseMark);
   const std::string_view check = rest.substr(0, mark);
-  const std::string_view remove = mark == std::string_view::npos ? std::string_view() : rest.substr(mark + kPhaseMark.size());
+  const std::string_view remove =
+      mark == std::string_view::npos ? std::string_view() : rest.substr(mark + kPhaseMark.size());
 
   model::ListStore store;
   mail::WorkerState worker;

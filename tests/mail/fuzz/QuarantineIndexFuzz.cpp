@@ -21,6 +21,7 @@
 #include "mail/QuarantineDate.h"
 #include "mail/QuarantineIndex.h"
 #include "mail/QuarantineStore.h"
+#include "support/FuzzCheck.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ using namespace sorvane;
 
 constexpr const char* kAccount = "me@example.com";
 constexpr const char* kPath = "/quarantine/uid";
-
-// Stops the run with the broken property named.
-#define CHECK(holds)                                             \
-  do {                                                           \
-    if (!(holds)) {                                              \
-      std::fprintf(stderr, "property broken: %s\n", #holds);     \
-      std::abort();                                              \
-    }                                                            \
-  } while (false)
 
 // A private folder for the index file, made once per process and removed
 // at its end (a plain array: nothing of it is destroyed before that). In
@@ -47,7 +39,7 @@ const char* Folder() {
   static const bool made = [] {
     if (::mkdtemp(folder) == nullptr) {
       std::snprintf(folder, sizeof folder, "/tmp/sorvane-index-fuzz-XXXXXX");
-      CHECK(::mkdtemp(folder) != nullptr);
+      FUZZ_CHECK(::mkdtemp(folder) != nullptr);
     }
     std::atexit([] {
       for (const char* name : {mail::kIndexName, mail::kRewriteName})
@@ -86,21 +78,21 @@ void WriteAndReadBack(std::string_view bytes) {
   }
   const mail::IndexFields fields{"01/02/24", kPath, values[0], values[1], kAccount, values[2], values[3]};
   const std::string line = mail::FormatIndexLine(fields);
-  CHECK(line.size() >= 2 && line.find_first_of("\r\n") == line.size() - 2);
+  FUZZ_CHECK(line.size() >= 2 && line.find_first_of("\r\n") == line.size() - 2);
   for (size_t i = 0; i + 2 < line.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(line[i]);
-    CHECK(byte >= 0x20 && byte != 0x7F);
+    FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
   }
   const mail::QuarantineEntry entry = mail::ParseIndexLine(line);
-  CHECK(entry.quarantined == "01/02/24");
-  CHECK(entry.path == kPath);
-  CHECK(entry.account == kAccount);
+  FUZZ_CHECK(entry.quarantined == "01/02/24");
+  FUZZ_CHECK(entry.path == kPath);
+  FUZZ_CHECK(entry.account == kAccount);
 }
 
 void ReadWholeIndex(std::string_view bytes) {
   mail::QuarantineStore store(Folder());
   std::FILE* file = std::fopen(store.IndexPath().c_str(), "wb");
-  CHECK(file != nullptr);
+  FUZZ_CHECK(file != nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
   const std::vector<mail::QuarantineEntry> entries = store.ReadEntries();

@@ -24,8 +24,10 @@
 #include "common/SocketError.h"
 #include "mail/SmtpData.h"
 #include "mail/SmtpSession.h"
+#include "support/FuzzCheck.h"
 #include "support/RecordingSinks.h"
 #include "support/ScriptedTransport.h"
+#include "support/TextLines.h"
 
 namespace {
 
@@ -35,15 +37,6 @@ constexpr const char* kRecipient = "me@example.com";
 constexpr const char* kUserLine = "dXNlcg==";      // "user"
 constexpr const char* kPasswordLine = "c2VjcmV0";  // "secret"
 
-// Stops the run with the broken property named.
-#define CHECK(holds)                                             \
-  do {                                                           \
-    if (!(holds)) {                                              \
-      std::fprintf(stderr, "property broken: %s\n", #holds);     \
-      std::abort();                                              \
-    }                                                            \
-  } while (false)
-
 // What a server makes of a data block: lines up to the lone ".", each with
 // one leading dot removed. Checks there is exactly one end, at the end.
 std::string ReadBack(std::string_view block) {
@@ -51,7 +44,7 @@ std::string ReadBack(std::string_view block) {
   size_t start = 0;
   for (;;) {
     const size_t end = block.find("\r\n", start);
-    CHECK(end != std::string_view::npos);
+    FUZZ_CHECK(end != std::string_view::npos);
     std::string_view line = block.substr(start, end - start);
     start = end + 2;
     if (line == ".") break;
@@ -59,23 +52,8 @@ std::string ReadBack(std::string_view block) {
     text.append(line);
     text += "\r\n";
   }
-  CHECK(start == block.size());
+  FUZZ_CHECK(start == block.size());
   return text;
-}
-
-// The text with every line end made CR LF and one after the last line.
-std::string CrLfText(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  if (!out.empty() && !out.ends_with("\r\n")) out += "\r\n";
-  return out;
 }
 
 // Everything the client wrote is one of its commands, or the data block
@@ -99,12 +77,12 @@ void CheckWritten(std::string_view written, const std::string& data, bool before
       continue;
     }
     const size_t end = written.find("\r\n");
-    CHECK(end != std::string_view::npos);
+    FUZZ_CHECK(end != std::string_view::npos);
     const std::string_view line = written.substr(0, end);
     bool known = false;
     for (const std::string& command : commands) known = known || line == command;
-    CHECK(known);
-    if (beforeTls) CHECK(line != "AUTH LOGIN" && line != kUserLine && line != kPasswordLine);
+    FUZZ_CHECK(known);
+    if (beforeTls) FUZZ_CHECK(line != "AUTH LOGIN" && line != kUserLine && line != kPasswordLine);
     afterData = line == "DATA";
     written.remove_prefix(end + 2);
   }
@@ -136,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       (mail::IsRestoreMode(mode) ? std::string(mail::SmtpSession::kRestoredLine) + "\r\n" : std::string()) +
       mail::SmtpDataBlock(text);
   // The data block itself: one end, and it reads back as the text.
-  CHECK(ReadBack(data) ==
-        (mail::IsRestoreMode(mode) ? std::string(mail::SmtpSession::kRestoredLine) + "\r\n" : std::string()) +
-            CrLfText(text));
+  FUZZ_CHECK(ReadBack(data) ==
+             (mail::IsRestoreMode(mode) ? std::string(mail::SmtpSession::kRestoredLine) + "\r\n" : std::string()) +
+                 test::WithCrLf(text));
 
   test::RecordingStatus status;
   test::RecordingErrors errors;
@@ -170,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   written += transport->TakeWritten() + session.pendingOutput();
   CheckWritten(written, data, tls == common::TlsMode::StartTls && !tlsDone);
 
-  CHECK(session.runState() == mail::SmtpSession::kFinished);
-  CHECK(!session.succeeded() || written.find(data) != std::string::npos);
+  FUZZ_CHECK(session.runState() == mail::SmtpSession::kFinished);
+  FUZZ_CHECK(!session.succeeded() || written.find(data) != std::string::npos);
   return 0;
 }
