@@ -56,6 +56,7 @@ void AccountWorker::Run() {
   TakeQueued();  // commands posted before the loop ran
   if (!exitTaken_) loop.exec();
   EndSession(false);
+  state_.idle = 1;
   // Objects the session left for deletion go with the loop.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   loop_ = nullptr;
@@ -119,12 +120,12 @@ void AccountWorker::EndSession(bool interrupted) {
   if (interrupted && session_ && state_.idle == 0) services_.status.ShowAccountStatus(account_.name, "Interrupted", 0);
   session_.reset();
   state_.currentIndex = 0;
-  state_.idle = 1;
 }
 
 void AccountWorker::Take(const std::string& word, const std::string& retrieveUid) {
   if (word == kExit) {
     EndSession(false);
+    state_.idle = 1;
     exitTaken_ = true;
     if (loop_ != nullptr) loop_->quit();
     return;
@@ -136,6 +137,10 @@ void AccountWorker::Take(const std::string& word, const std::string& retrieveUid
     state_.idle = 1;
     return;
   }
+  // Busy from the command on, with no idle moment between the old session
+  // and the new one: a caller waiting for the worker to become idle would
+  // take that moment for the end of this command.
+  state_.idle = 0;
   session_ = StartSession(services_, state_, account_, word, retrieveUid);
 }
 
