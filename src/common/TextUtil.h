@@ -14,6 +14,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // Removes blanks, tabs, CR, LF, VT and FF at both ends in place; returns a copy.
 std::string TrimBoth(std::string& text);
 std::string Trimmed(std::string_view text);
+// The same without a copy: a view into `text`.
+std::string_view TrimmedView(std::string_view text);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -47,13 +47,6 @@ std::string AttachmentName(std::string_view value) {
   return name;
 }
 
-std::string_view TrimmedView(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kSpace) + 1 - begin);
-}
-
 // The piece between two delimiters loses the line end before the second one.
 std::string_view WithoutLineEnd(std::string_view piece) {
   if (piece.size() >= 2 && piece.substr(piece.size() - 2) == "\r\n") return piece.substr(0, piece.size() - 2);
@@ -85,7 +78,7 @@ bool PartSplitter::Split(std::string_view text, const std::string& boundary, int
     std::string_view piece = text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
     if (next != std::string_view::npos) piece = WithoutLineEnd(piece);
     // "--" alone is the end of the closing delimiter.
-    if (TrimmedView(piece) != "--") {
+    if (common::TrimmedView(piece) != "--") {
       if (!Reserve(piece.size())) break;
       model::MimePart part;
       part.text = std::string(piece);
