@@ -56,7 +56,7 @@ std::string EscapeControlBytes(std::string_view bytes, LineBreaks lineBreaks) {
     } else if (keepLines && byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       out += "\r\n";
       i += 2;
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (IsControlByte(bytes[i])) {
       AppendEscape(out, byte);
       ++i;
     } else if (byte < 0x80) {

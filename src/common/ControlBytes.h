@@ -5,6 +5,12 @@
 
 namespace sorvane::common {
 
+// C0 (0x00-0x1F, TAB, CR and LF included) or DEL (0x7F).
+inline bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
 // What EscapeControlBytes does with line breaks.
 enum class LineBreaks {
   Escape,  // every CR and LF is escaped: the text stays on one line (a field)

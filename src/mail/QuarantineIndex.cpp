@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ControlBytes.h"
 #include "common/TextUtil.h"
 
 namespace sorvane::mail {
@@ -10,11 +11,6 @@ namespace {
 
 // The markers the reader looks for, spelled as it matches them.
 constexpr std::string_view kFieldMarkers[] = {"Acct:", "From:", "Subject:"};
-
-bool IsControl(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
 
 std::string OneLine(std::string_view text) {
   std::string line(text);
@@ -32,7 +28,7 @@ std::string IndexValue(std::string_view text) {
   std::string value;
   value.reserve(text.size());
   for (char c : text) {
-    value += IsControl(c) ? ' ' : c;
+    value += common::IsControlByte(c) ? ' ' : c;
     for (std::string_view marker : kFieldMarkers) {
       if (value.ends_with(marker)) {
         value.resize(value.size() - marker.size());

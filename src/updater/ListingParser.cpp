@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "common/ControlBytes.h"
 #include "common/TextUtil.h"
 
 namespace sorvane::updater {
@@ -53,11 +54,6 @@ bool IsLowerHex(std::string_view text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
-}
-
-bool IsControl(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
 }
 
 }  // namespace
@@ -178,7 +174,7 @@ std::optional<std::time_t> ParseListingTime(std::string_view text) {
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   // A NUL would also cut the name short where it becomes a path.
-  if (std::any_of(name.begin(), name.end(), IsControl)) return false;
+  if (std::any_of(name.begin(), name.end(), common::IsControlByte)) return false;
   return name.find_first_of("/\\") == std::string_view::npos;
 }
 
