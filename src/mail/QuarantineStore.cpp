@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "common/TextUtil.h"
-#include "mail/FileSync.h"
 #include "mail/QuarantineDate.h"
 #include "mail/QuarantineName.h"
+#include "store/FileIo.h"
 
 namespace sorvane::mail {
 
@@ -104,7 +104,7 @@ bool QuarantineStore::AppendLine(const std::string& line) {
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   int error = ok ? 0 : errno;
   // On the disk before the caller goes on (a DELE follows a copy's line).
-  if (ok && (error = SyncFile(file)) != 0) ok = false;
+  if (ok && (error = store::SyncFile(file)) != 0) ok = false;
   if (std::fclose(file) != 0 && ok) {
     ok = false;
     error = errno;

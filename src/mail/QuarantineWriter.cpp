@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "mail/FileSync.h"
 #include "mail/QuarantineDate.h"
 #include "mail/QuarantineName.h"
+#include "store/FileIo.h"
 
 namespace sorvane::mail {
 
@@ -74,7 +74,7 @@ bool QuarantineWriter::Finish(const model::MailMessage& message) {
   // The copy is on the disk, with its index line and its name in the folder,
   // before the session may send DELE.
   int error = copy.writeError;
-  if (error == 0) error = SyncFile(copy.file);
+  if (error == 0) error = store::SyncFile(copy.file);
   if (std::fclose(copy.file) != 0 && error == 0) error = errno;
   copy.file = nullptr;
   if (error != 0) {
@@ -98,7 +98,7 @@ bool QuarantineWriter::Finish(const model::MailMessage& message) {
     copies_.erase(found);
     return false;
   }
-  if (int folderError = SyncFolder(settings_.path); folderError != 0) {
+  if (int folderError = store::SyncFolder(settings_.path); folderError != 0) {
     // Copy and line stay (they agree); only the deletion waits.
     errors_.ReportError("Unable to Quarantine Message:" + copy.path, folderError);
     copies_.erase(found);

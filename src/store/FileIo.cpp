@@ -108,10 +108,22 @@ int WriteFileAtomically(const std::string& givenPath, const std::string& content
     ::unlink(temporary.c_str());
     return error;
   }
-  // Make the rename itself durable.
-  Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  // Make the rename itself durable; the new content is in place either way.
+  SyncFolder(FolderOf(path));
   return 0;
+}
+
+int SyncFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return errno ? errno : EIO;
+  if (::fsync(::fileno(file)) != 0) return errno;
+  return 0;
+}
+
+int SyncFolder(const std::string& folder) {
+  Descriptor descriptor(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (descriptor.get() < 0) return errno;
+  const int error = ::fsync(descriptor.get()) == 0 ? 0 : errno;
+  return error == EINVAL || error == EROFS ? 0 : error;
 }
 
 }  // namespace sorvane::store

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -21,5 +22,14 @@ using BeforeReplace = std::function<bool(const std::string& path)>;
 // would fail); a symbolic link stays and its target is replaced. Returns 0,
 // or the error number; the old file is then as it was.
 int WriteFileAtomically(const std::string& path, const std::string& content, const BeforeReplace& beforeReplace = {});
+
+// Flushes a stdio file and waits until the system has it on the disk.
+// Returns 0, or the error number.
+int SyncFile(std::FILE* file);
+
+// Waits until a folder's entries (names just created or renamed in it) are on
+// the disk; "" is the current folder. Returns 0, or the error number; a file
+// system that cannot sync folders counts as done.
+int SyncFolder(const std::string& folder);
 
 }  // namespace sorvane::store
