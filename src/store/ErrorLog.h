@@ -24,8 +24,8 @@ inline constexpr size_t kPendingErrorsLimit = 1000;
 std::string FormatErrorLogEntry(std::time_t when, const std::string& text);
 
 // Appends an entry to the log at `path`, creating it private to the user
-// (0600); false when it could
-// be neither opened nor created (the entry is then lost, silently).
+// (0600); false when it could be neither opened nor created (the entry is
+// then lost, silently).
 bool AppendErrorLog(const std::string& path, std::time_t when, const std::string& text);
 
 // "Clear Error Log": asks "Clear Error Log?" (Yes/No); on Yes empties the log

@@ -22,8 +22,9 @@ inline constexpr size_t kCopyBlock = 10240;
 
 // Puts the files waiting in holding/ in place of the installed ones, head of
 // the list first; a waiting file that does not match its record (size,
-// checksum, SHA-256, date) is logged and left out; every replaced file keeps its permission bits and stays
-// reachable under a backup name (.old, .ol1, ...). Returns false at once when
+// checksum, SHA-256, date) is logged and left out; every replaced file keeps
+// its permission bits and stays reachable under a backup name (.old, .ol1,
+// ...). Returns false at once when
 // no installation is pending (no marker "updatefiles"). When the updater
 // itself is listed and this is not the self-update copy, the updater is
 // copied, the copy is started with "-SelfUpdate" and true is returned at

@@ -35,8 +35,9 @@ struct UpdaterSettings {
 
 // The update program: reads "Updater.cfg", asks the update server for its
 // listing and the listing's signature, acts on the listing only when the
-// trusted key "Updater.key" verifies it, downloads the files that differ from the installed ones into
-// holding/, verifies them, leaves the marker "updatefiles" and installs
+// trusted key "Updater.key" verifies it, downloads the files that differ
+// from the installed ones into holding/, verifies them, leaves the marker
+// "updatefiles" and installs
 // (at once with "-loadinstall", else in the next run). Single-threaded:
 // every wait serves events through the host.
 class UpdaterApp {
