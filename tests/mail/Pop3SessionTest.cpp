@@ -80,6 +80,14 @@ class Pop3SessionTest : public ::testing::Test {
 
   void Login() { Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n"); }
 
+  // "Delete Mail" on a mailbox of one message: logged in, and the unique id
+  // of message 1 asked for.
+  void StartDeletingMessageOne() {
+    Open(pop3_command::kDeleteMail);
+    Login();
+    Exchange(Stat(1), "UIDL 1\r\n");
+  }
+
   MailMessage& AddKnown(const std::string& uid, int serverNumber, int size, const std::string& account = "Home") {
     auto lock = store.Lock();
     MailMessage* record = store.FindOrAddMessage(uid, account);
@@ -556,9 +564,7 @@ TEST_F(Pop3SessionTest, OneResyncPerSessionForStaleNumbers) {
 TEST_F(Pop3SessionTest, MismatchedIdAfterTheResyncCountsAsGone) {
   MailMessage& tagged = AddKnown("tagged", 1, 10);
   tagged.deleteTag = 1;
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 not-it\r\n", "STAT\r\n");
   Exchange(Stat(1), "LIST\r\n");
   Exchange("+OK\r\n1 10\r\n.\r\n", "UIDL 1\r\n");
@@ -598,9 +604,7 @@ TEST_F(Pop3SessionTest, NoDeleWhenTheCopyCannotBeMade) {
   quarantine = &fake;
   MailMessage& tagged = AddKnown("tagged", 1, 10);
   tagged.deleteTag = 1;
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 tagged\r\n", "QUIT\r\n");
   EXPECT_EQ(tagged.withdrawn, 0);
 }
@@ -610,9 +614,7 @@ TEST_F(Pop3SessionTest, DropDuringTheCopyAbandonsItWithoutDeleting) {
   quarantine = &fake;
   MailMessage& tagged = AddKnown("tagged", 1, 10);
   tagged.deleteTag = 1;
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 tagged\r\n", "RETR 1\r\n");
   transport->ServerSends("+OK\r\nhalf of it\r\n");
   transport->PeerCloses(0);
@@ -691,9 +693,7 @@ TEST_F(Pop3SessionTest, LongHtmlMessageIsCopiedWholeBeforeDele) {
     auto lock = store.Lock();
     store.FindMessage("html", "")->deleteTag = 1;
   }
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 html\r\n", "RETR 1\r\n");
   Exchange("+OK\r\n" + m.text + ".\r\n", "DELE 1\r\n");
   ASSERT_EQ(fake.copies.size(), 1u);
@@ -731,9 +731,7 @@ TEST_F(Pop3SessionTest, NoDeleUnlessTheCopyIsTheWholeMessageAsSent) {
     MailMessage& tagged = AddKnown("tagged", 1, 0);
     tagged.size = c.listed;
     tagged.deleteTag = 1;
-    Open(pop3_command::kDeleteMail);
-    Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-    Exchange(Stat(1), "UIDL 1\r\n");
+    StartDeletingMessageOne();
     Exchange("+OK 1 tagged\r\n", "RETR 1\r\n");
     const bool deleted = !c.copy.empty();
     const bool refused = c.wire.starts_with("-ERR");
@@ -778,9 +776,7 @@ TEST_F(Pop3SessionTest, InterruptedRetrieveLeavesNoCompleteTextBehind) {
   FakeQuarantine fake;
   quarantine = &fake;
   target.deleteTag = 1;
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 want\r\n", "RETR 1\r\n");
   Exchange(Top(m), "DELE 1\r\n");
   EXPECT_EQ(fake.copies, std::vector<std::string>{m.text});
@@ -859,9 +855,7 @@ TEST_F(Pop3SessionTest, TaggedMessageListedOverTheCapIsNotFetchedNorDeleted) {
   quarantine = &fake;
   MailMessage& tagged = AddKnown("big", 1, Pop3Session::kMessageCap + 1);
   tagged.deleteTag = 1;
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 big\r\n", "QUIT\r\n");
   EXPECT_EQ(status.last().text, "Error: Message 1 is larger than 134217728 bytes; it was not deleted");
   EXPECT_TRUE(fake.began.empty());
@@ -893,9 +887,7 @@ TEST_F(Pop3SessionTest, AReplyThatNeverEndsStopsAtTheMessageCap) {
   quarantine = &fake;
   MailMessage& tagged = AddKnown("endless", 1, 1000);
   tagged.deleteTag = 1;
-  Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
-  Exchange(Stat(1), "UIDL 1\r\n");
+  StartDeletingMessageOne();
   Exchange("+OK 1 endless\r\n", "RETR 1\r\n");
   transport->ServerSends("+OK\r\n");
   const std::string line = std::string(1 << 20, 'e') + "\r\n";
