@@ -94,12 +94,7 @@ class DovecotPop3Test : public ::testing::Test {
                           platform::TransportOptions options = {}, bool expectLogin = true) {
     status_.Clear();
     errors_.Clear();
-    model::MailAccount account;
-    account.address = "user@example.net";
-    account.name = kAccountName;
-    account.user = DovecotServer::kUser;
-    account.password = DovecotServer::kPassword;
-    account.server = serverText;
+    const model::MailAccount account = DovecotServer::Account(kAccountName, serverText);
     const int loginsBefore = Logins();
     app::SessionOutcome outcome =
         app::RunSession(store_, account, command, status_, errors_, options, kSessionDeadline);

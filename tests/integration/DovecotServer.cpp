@@ -72,6 +72,16 @@ std::string LastLines(const std::string& text, size_t count) {
 
 }  // namespace
 
+model::MailAccount DovecotServer::Account(const std::string& name, const std::string& server) {
+  model::MailAccount account;
+  account.address = "user@example.net";
+  account.name = name;
+  account.user = kUser;
+  account.password = kPassword;
+  account.server = server;
+  return account;
+}
+
 DovecotServer::~DovecotServer() {
   Stop();
   if (!dir_.empty()) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/MailAccount.h"
+
 namespace sorvane::integration {
 
 // A private Dovecot POP3 server on loopback for one test: its own folder
@@ -33,6 +35,9 @@ class DovecotServer {
   void Stop();
 
   const std::string& error() const { return error_; }
+  // The account of the server's user, address "user@example.net", at
+  // `server` as an account's server text.
+  static model::MailAccount Account(const std::string& name, const std::string& server);
   int plainPort() const { return plainPort_; }
   int tlsPort() const { return tlsPort_; }
   // The self-signed certificate (CN=localhost, SAN localhost and 127.0.0.1).

@@ -58,11 +58,7 @@ class QuarantineCopyTest : public ::testing::Test {
   void SetUp() override {
     if (std::string reason = DovecotServer::SkipReason(); !reason.empty()) GTEST_SKIP() << reason;
     ASSERT_TRUE(dovecot_.Start()) << dovecot_.error();
-    account_.address = "user@example.net";
-    account_.name = "Loopback";
-    account_.user = DovecotServer::kUser;
-    account_.password = DovecotServer::kPassword;
-    account_.server = "127.0.0.1:" + std::to_string(dovecot_.plainPort());
+    account_ = DovecotServer::Account("Loopback", "127.0.0.1:" + std::to_string(dovecot_.plainPort()));
     store_.accounts.push_back(account_);
     settings_.enabled = true;
     settings_.path = (std::filesystem::path(dovecot_.dir()) / "quarantine").string();

@@ -63,11 +63,7 @@ class QuarantineLoopTest : public ::testing::TestWithParam<LoopCase> {
     ASSERT_TRUE(smtp_.Start(GetParam().mode, dovecot_.dir() + "/mail/" + DovecotServer::kUser, dovecot_.caFile(),
                             dovecot_.dir() + "/key.pem"))
         << smtp_.error();
-    account_.address = "user@example.net";
-    account_.name = "Loopback";
-    account_.user = DovecotServer::kUser;
-    account_.password = DovecotServer::kPassword;
-    account_.server = "127.0.0.1:" + std::to_string(dovecot_.plainPort());
+    account_ = DovecotServer::Account("Loopback", "127.0.0.1:" + std::to_string(dovecot_.plainPort()));
     store_.accounts.push_back(account_);
     quarantine_.enabled = true;
     quarantine_.path = (std::filesystem::path(dovecot_.dir()) / "quarantine").string();
