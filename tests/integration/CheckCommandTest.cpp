@@ -23,13 +23,6 @@ std::string Mail(const std::string& from, const std::string& subject, int serial
          std::to_string(serial) + "@example.net>\r\n\r\nSome words " + std::to_string(serial) + ".\r\n";
 }
 
-bool HasRawControls(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 || byte == 0x7f) && c != '\t' && c != '\n';
-  });
-}
-
 class CheckCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,8 +58,8 @@ TEST_F(CheckCommandTest, DeleteListsEveryMessageSeenAndKeepsItsFilesPrivate) {
 
   const test::ProgramOutput run = Cli({"check", "--delete"});
   EXPECT_EQ(run.code, 0) << run.err << server.Diagnostics();
-  EXPECT_FALSE(HasRawControls(run.out)) << run.out;
-  EXPECT_FALSE(HasRawControls(run.err)) << run.err;
+  EXPECT_EQ(test::RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_EQ(test::RawControls(run.err), std::vector<std::string>{}) << run.err;
   const auto rows = test::TabRows(run.out);
   ASSERT_EQ(rows.size(), 3u) << run.out;
   struct Expected {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/TextUtil.h"
 #include "store/ConfigFile.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
@@ -172,15 +171,6 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
 }
 
 // The control bytes of `text` other than TAB and LF, as "\xHH" texts.
-std::vector<std::string> RawControls(const std::string& text) {
-  std::vector<std::string> found;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 || byte == 0x7f) && c != '\t' && c != '\n') found.push_back(common::Format("\\x%02x", byte));
-  }
-  return found;
-}
-
 // A sender controls the subject and names, and whoever fills a folder the
 // file names: none of their control bytes reaches the terminal or breaks
 // the one line of four fields per file.
@@ -196,8 +186,8 @@ TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
 
   CliRun run = Cli(folder, {"classify", inbox.path().string(), "missing\x1b[8m.eml"});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
-  EXPECT_EQ(RawControls(run.err), std::vector<std::string>{}) << run.err;
+  EXPECT_EQ(test::RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_EQ(test::RawControls(run.err), std::vector<std::string>{}) << run.err;
   const auto rows = test::TabRows(run.out);
   ASSERT_EQ(rows.size(), 2u) << run.out;
   for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << run.out;
@@ -209,7 +199,7 @@ TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
   // What `parse` shows of it: one escaped line per field.
   run = Cli(folder, {"parse", (inbox / hostileName).string()});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(RawControls(run.out), std::vector<std::string>{}) << run.out;
+  EXPECT_EQ(test::RawControls(run.out), std::vector<std::string>{}) << run.out;
   EXPECT_NE(run.out.find("\nsubject: Cheap V1agra \\x1b[31m\\x07\\x09here\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nfromName: Evil\\x1b[2J"), std::string::npos) << run.out;
 }

@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include "common/ControlBytes.h"
+#include "common/TextUtil.h"
+
 namespace sorvane::test {
 
 std::string WithCrLf(std::string_view text) {
@@ -30,6 +33,15 @@ std::vector<std::vector<std::string>> TabRows(const std::string& text) {
     rows.push_back(fields);
   }
   return rows;
+}
+
+std::vector<std::string> RawControls(const std::string& text) {
+  std::vector<std::string> found;
+  for (char c : text) {
+    if (common::IsControlByte(c) && c != '\t' && c != '\n')
+      found.push_back(common::Format("\\x%02x", static_cast<unsigned char>(c)));
+  }
+  return found;
 }
 
 }  // namespace sorvane::test
