@@ -40,11 +40,33 @@ class BlocklistCheck {
   virtual int DnsblCheck(const std::string& ip) = 0;
 };
 
+// What the learning filter makes of a message.
+struct LearnedVerdict {
+  enum class Kind { Untrained, Good, Unsure, Junk };
+  Kind kind = Kind::Untrained;
+  double score = 0.0;  // the probability that the message is junk, 0..1
+};
+
+// The statistical filter that the user's tags train. Called with the store
+// lock held.
+class MailLearning {
+ public:
+  enum class Lesson { Forget, Junk, Good };
+  virtual ~MailLearning() = default;
+  // Learns the message as `lesson`. A message learned before un-learns its
+  // earlier lesson first, so it never counts twice; `Forget` only un-learns.
+  virtual void Teach(const model::MailMessage& message, Lesson lesson) = 0;
+  virtual LearnedVerdict Judge(const model::MailMessage& message) = 0;
+  // Whether a link (normalised) occurs in mail learned as good.
+  virtual bool InGoodMail(const std::string& normalisedUrl) = 0;
+};
+
 // What the engine consults besides the lists; a null service finds nothing.
 struct FilterServices {
   WordDictionaries* dictionaries = nullptr;
   CustomRules* rules = nullptr;
   BlocklistCheck* dnsbl = nullptr;
+  MailLearning* learning = nullptr;
 };
 
 }  // namespace sorvane::filter
