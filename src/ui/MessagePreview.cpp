@@ -1,0 +1,66 @@
+#include "ui/MessagePreview.h"
+
+#include <QDesktopServices>
+#include <QPlainTextEdit>
+#include <QStringDecoder>
+
+#include "platform/DisplayText.h"
+#include "ui/LinkQuestion.h"
+#include "ui/MessageBoxes.h"
+#include "ui/SafeBrowser.h"
+
+namespace sorvane::ui {
+namespace {
+
+// The page in the character set its own <meta> declares, else as display text.
+QString PageText(const std::string& page) {
+  const QByteArrayView bytes(page.data(), static_cast<qsizetype>(page.size()));
+  if (std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(bytes)) {
+    QStringDecoder decoder(*declared, QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+  }
+  return platform::DisplayText(page, "");
+}
+
+}  // namespace
+
+MessagePreview::MessagePreview(QWidget* parent) : QStackedWidget(parent), browser_(new SafeBrowser), text_(new QPlainTextEdit) {
+  setObjectName("preview");
+  browser_->setObjectName("previewPage");
+  text_->setObjectName("previewText");
+  text_->setReadOnly(true);
+  addWidget(browser_);
+  addWidget(text_);
+  connect(browser_, &SafeBrowser::linkClicked, this, &MessagePreview::OpenLink);
+}
+
+void MessagePreview::ShowMessage(const std::string& page, const std::string& text) {
+  if (textOnly_) {
+    browser_->clear();
+    text_->setPlainText(platform::DisplayText(text, ""));
+  } else {
+    text_->clear();
+    browser_->setHtml(PageText(page));
+  }
+}
+
+void MessagePreview::Clear() {
+  browser_->clear();
+  text_->clear();
+}
+
+void MessagePreview::SetTextOnly(bool on) {
+  textOnly_ = on;
+  setCurrentWidget(on ? static_cast<QWidget*>(text_) : browser_);
+}
+
+void MessagePreview::OpenLink(const QUrl& url, const QString& visibleText) {
+  if (!MayOpenLink(url)) {
+    ShowMessageBox(this, "This link cannot be opened from a message: " + url.toString().toStdString(), "Message",
+                   store::kTypeOk);
+    return;
+  }
+  if (AskToOpenLink(this, AskAboutLink(url, visibleText))) QDesktopServices::openUrl(url);
+}
+
+}  // namespace sorvane::ui
