@@ -29,6 +29,7 @@ AccountsList::AccountsList(QWidget* parent) : QTableWidget(0, 2, parent) {
   setEditTriggers(NoEditTriggers);
   setSelectionBehavior(SelectRows);
   setSelectionMode(SingleSelection);
+  setWordWrap(false);
   setToolTip("Double click to change the accounts");
 }
 

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+#include <QTextDocument>
 
 #include "platform/DisplayText.h"
 #include "ui/LinkQuestion.h"
@@ -12,14 +13,18 @@
 namespace sorvane::ui {
 namespace {
 
-// The page in the character set its own <meta> declares, else as display text.
+// The page in the character set its own <meta> declares, else as display
+// text; CR LF as one line break (wrapped preformatted text would show two).
 QString PageText(const std::string& page) {
   const QByteArrayView bytes(page.data(), static_cast<qsizetype>(page.size()));
+  QString text;
   if (std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(bytes)) {
     QStringDecoder decoder(*declared, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    text = decoder.decode(bytes);
+  } else {
+    text = platform::DisplayText(page, "");
   }
-  return platform::DisplayText(page, "");
+  return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 }  // namespace
@@ -29,6 +34,8 @@ MessagePreview::MessagePreview(QWidget* parent) : QStackedWidget(parent), browse
   browser_->setObjectName("previewPage");
   text_->setObjectName("previewText");
   text_->setReadOnly(true);
+  // Text parts come as preformatted text: their long lines wrap too.
+  browser_->document()->setDefaultStyleSheet("pre { white-space: pre-wrap; }");
   addWidget(browser_);
   addWidget(text_);
   connect(browser_, &SafeBrowser::linkClicked, this, &MessagePreview::OpenLink);

@@ -14,7 +14,7 @@ using Column = app::MessageListModel::Column;
 // positions of the original layout (two hidden key columns first, the raw
 // Date header as column 4), so the settings move between installations.
 constexpr int kSavedPosition[Column::ColumnCount] = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
-constexpr int kBuiltInWidth[Column::ColumnCount] = {40, 110, 150, 190, 320, 50, 80, 110, 35, 100, 150, 220};
+constexpr int kBuiltInWidth[Column::ColumnCount] = {40, 125, 150, 190, 320, 50, 70, 100, 35, 100, 150, 220};
 
 }  // namespace
 
