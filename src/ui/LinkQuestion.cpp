@@ -5,6 +5,17 @@
 namespace sorvane::ui {
 namespace {
 
+// Longer parts of an address are shown cut (its host always whole): a link
+// can be made long enough to push the question off the screen.
+constexpr qsizetype kMaxShownPart = 500;
+
+// Only the start of a link's text is searched for a host name.
+constexpr qsizetype kMaxLinkText = 300;
+
+QString Elided(const QString& part) {
+  return part.size() > kMaxShownPart ? part.left(kMaxShownPart) + QLatin1String("...") : part;
+}
+
 QString WithoutWww(QString host) {
   host = host.toLower();
   if (host.startsWith(QLatin1String("www."))) host.remove(0, 4);
@@ -30,34 +41,27 @@ QString HostNamedIn(const QString& text) {
   // A scheme and host, or a bare name of two labels or more whose last
   // label is a letter-only top-level domain.
   static const QRegularExpression kAddress(
-      QStringLiteral(R"((?:\b[a-z][a-z0-9+.-]*://)?(?:[^\s/@:]+@)?((?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z]{2,63})\b)"),
+      QStringLiteral(R"((?:\b[a-z][a-z0-9+.-]*://)?(?:[^\s/@:]+@)?((?:[a-z0-9-]+\.)+[a-z]{2,63})\b)"),
       QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = kAddress.match(text);
+  const QRegularExpressionMatch match = kAddress.match(text.left(kMaxLinkText));
   return match.hasMatch() ? WithoutWww(match.captured(1)) : QString();
 }
 
 LinkQuestion AskAboutLink(const QUrl& url, const QString& visibleText) {
   LinkQuestion question;
-  const QString encoded = QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
   const QString host = QString::fromLatin1(QUrl::toAce(url.host()));
-  QString shown = encoded.toHtmlEscaped();
-  if (!host.isEmpty()) {
-    // The host stands after the scheme and any user part, before the port or path.
-    const int authority = encoded.indexOf(QLatin1String("://"));
-    if (authority >= 0) {
-      int end = encoded.size();
-      for (QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
-        const int at = encoded.indexOf(stop, authority + 3);
-        if (at >= 0 && at < end) end = at;
-      }
-      const int userEnd = encoded.lastIndexOf(QLatin1Char('@'), end - 1);
-      const int start = userEnd > authority ? userEnd + 1 : authority + 3;
-      if (encoded.mid(start, host.size()).compare(host, Qt::CaseInsensitive) == 0) {
-        shown = encoded.left(start).toHtmlEscaped() + QLatin1String("<b>") +
-                encoded.mid(start, host.size()).toHtmlEscaped() + QLatin1String("</b>") +
-                encoded.mid(start + host.size()).toHtmlEscaped();
-      }
-    }
+  QString shown;
+  if (host.isEmpty()) {
+    shown = Elided(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded))).toHtmlEscaped();
+  } else {
+    // Built from the parts, so that a long user part or path never hides the host.
+    shown = url.scheme().toHtmlEscaped() + QLatin1String("://");
+    const QString user = url.userInfo(QUrl::FullyEncoded);
+    if (!user.isEmpty()) shown += Elided(user).toHtmlEscaped() + QLatin1Char('@');
+    shown += QLatin1String("<b>") + host.toHtmlEscaped() + QLatin1String("</b>");
+    if (url.port() >= 0) shown += QLatin1Char(':') + QString::number(url.port());
+    const QUrl rest = url.adjusted(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    shown += Elided(QString::fromLatin1(rest.toEncoded(QUrl::FullyEncoded))).toHtmlEscaped();
   }
   question.text = QLatin1String("Open this link?<br><br>") + shown;
   const QString named = HostNamedIn(visibleText);

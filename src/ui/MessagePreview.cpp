@@ -13,6 +13,9 @@
 namespace sorvane::ui {
 namespace {
 
+// Bounds the scheme a refused link is named by.
+constexpr qsizetype kMaxShownScheme = 40;
+
 // The page in the character set its own <meta> declares, else as display
 // text; CR LF as one line break (wrapped preformatted text would show two).
 QString PageText(const std::string& page) {
@@ -63,8 +66,8 @@ void MessagePreview::SetTextOnly(bool on) {
 
 void MessagePreview::OpenLink(const QUrl& url, const QString& visibleText) {
   if (!MayOpenLink(url)) {
-    ShowMessageBox(this, "This link cannot be opened from a message: " + url.toString().toStdString(), "Message",
-                   store::kTypeOk);
+    ShowMessageBox(this, "This link cannot be opened from a message: " + url.scheme().left(kMaxShownScheme).toStdString(),
+                   "Message", store::kTypeOk);
     return;
   }
   if (AskToOpenLink(this, AskAboutLink(url, visibleText))) QDesktopServices::openUrl(url);

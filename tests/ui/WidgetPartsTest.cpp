@@ -131,6 +131,13 @@ TEST(LinkQuestionTest, WarnsWhenTheTextNamesAnotherHost) {
         << question.text.toStdString();
   }
   EXPECT_NE(AskAboutLink(QUrl("https://evil.test/<script>"), "x").text.indexOf("%3Cscript%3E"), -1);
+  // A user part long enough to push the host out of sight is cut; the host stays.
+  const LinkQuestion padded =
+      AskAboutLink(QUrl("https://www.example.com" + QString(3000, 'a') + "@evil.test/" + QString(3000, 'b')),
+                   "www.example.com " + QString(100000, 'x'));
+  EXPECT_NE(padded.text.indexOf("<b>evil.test</b>"), -1);
+  EXPECT_LT(padded.text.size(), 1500);
+  EXPECT_TRUE(padded.hostMismatch);
   EXPECT_FALSE(MayOpenLink(QUrl("file:///etc/passwd")));
   EXPECT_FALSE(MayOpenLink(QUrl("javascript:alert(1)")));
   EXPECT_TRUE(MayOpenLink(QUrl("mailto:ann@example.com")));
