@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "store/Persistence.h"
 #include "store/SettingsFile.h"
 #include "store/UiSettings.h"
+#include "support/ChildProcess.h"
 #include "support/RecordingSinks.h"
 #include "support/ScratchFolder.h"
 #include "ui/AccountsList.h"
@@ -80,12 +82,14 @@ class MainWindowTest : public ::testing::Test {
     if (HasFailure()) std::cout << answerer.Transcript().toStdString() << std::flush;
   }
 
-  void WriteDataFolder() {
+  // `more` adds accounts or changes the settings first.
+  void WriteDataFolder(const std::function<void(model::ListStore&, store::AppConfig&)>& more = {}) {
     fs::current_path(folder.path());
     model::ListStore store;
     store.accounts.push_back(integration::DovecotServer::Account("Home", "127.0.0.1:" + std::to_string(server.plainPort())));
     store::AppConfig config;
     config.doNotShowExit = 1;
+    if (more) more(store, config);
     filter::DictionarySet noDictionaries;
     store::Persistence files(store, config, noDictionaries, quietErrors);
     store::SaveAll(files);
@@ -377,10 +381,86 @@ TEST_F(MainWindowTest, AnUnknownParameterShowsTheUsageTextAndEnds) {
   EXPECT_EQ(answerer.boxes[0].text, kUsageText);
 }
 
-TEST_F(MainWindowTest, MinimizedInAnyCaseStartsMinimized) {
+TEST_F(MainWindowTest, MinimizedInAnyCaseStartsMinimizedAndQuarantineOffIsShown) {
+  WriteDataFolder([](model::ListStore&, store::AppConfig& config) { config.quarantine = 0; });
   MainWindow& window = StartProgram({"-MINIMIZED"});
   EXPECT_TRUE(window.isMinimized());
+  EXPECT_TRUE(window.quarantineOffLabel()->isVisible());
+  EXPECT_FALSE(window.showQuarantineAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, AnAccountThatCannotConnectShowsARedRowAndTheError) {
+  WriteDataFolder([](model::ListStore& store, store::AppConfig&) {
+    store.accounts.push_back(integration::DovecotServer::Account("Closed", "127.0.0.1:" + std::to_string(test::FreeLoopbackPort())));
+  });
+  server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you."));
+  MainWindow& window = StartProgram();
+  ASSERT_TRUE(test::WaitFor([&] { return window.accounts()->CodeOf("Closed") == 255; }, 10s));
+  EXPECT_EQ(window.accounts()->StatusOf("Closed"), "Error Connecting");
+  EXPECT_EQ(window.accounts()->CodeOf("Home"), 0);
+  const int row = window.accounts()->findItems("Closed", Qt::MatchExactly).front()->row();
+  EXPECT_EQ(window.accounts()->item(row, 1)->background().color(), QColor(255, 0, 0));
+  // The worker's error waited for the window's timer, and was shown there.
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        for (const test::BoxAnswerer::Box& box : answerer.boxes)
+          if (box.title == "Sorvane Error" && box.text.contains("Closed") && box.text.contains("refused")) return true;
+        return false;
+      },
+      10s));
+  EXPECT_EQ(Table().model()->rowCount(), 1) << "the other account was checked";
+}
+
+// Catches what the window hands to the desktop.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST_F(MainWindowTest, NextPreviousReplyAndTheMailProgram) {
+  server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you at noon."));
+  server.AddMessage(Mail("Bob Ray <bob.ray@example.org>", "Quarterly report", "Numbers."));
+  MainWindow& window = StartProgram();
+  ASSERT_EQ(Table().model()->rowCount(), 2);
+
+  Table().clearSelection();
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(Table().currentIndex().row(), 0) << "Next without a selection: the first row";
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(Table().currentIndex().row(), 1);
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(Table().currentIndex().row(), 1) << "nothing after the last row";
+  QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(Table().currentIndex().row(), 0);
+  EXPECT_EQ(window.actions()->markRead->text(), "Mark as Unread");
+
+  OpenedLinks opened;
+  QDesktopServices::setUrlHandler("mailto", &opened, "Open");
+  Table().SelectRow(RowWithSubject("Lunch on Friday"));
+  QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+  QDesktopServices::unsetUrlHandler("mailto");
+  ASSERT_EQ(opened.urls.size(), 1u);
+  const QString reply = QString::fromLatin1(opened.urls[0].toEncoded());
+  EXPECT_TRUE(reply.startsWith("mailto:ann.lee@example.com?subject=RE:Lunch%20on%20Friday&body=")) << reply.toStdString();
+  EXPECT_NE(reply.indexOf("See%20you%20at%20noon"), -1) << reply.toStdString();
+  {
+    auto lock = program->engine()->store().Lock();
+    EXPECT_EQ(Record("Lunch on Friday")->mark, "R");
+  }
+  EXPECT_EQ(Cell(RowWithSubject("Lunch on Friday"), Column::Read), "R");
+
+  const fs::path launched = folder / "launched";
+  program->engine()->config().emailClient = "touch \"" + launched.string() + "\"";
+  QSignalSpy launchedSignal(&window, &MainWindow::mailAppLaunched);
+  window.LaunchMailApp();
+  EXPECT_EQ(launchedSignal.count(), 1);
+  EXPECT_TRUE(test::WaitFor([&] { return fs::exists(launched); }, 10s));
 }
 
 }  // namespace
 }  // namespace sorvane::ui
+
+#include "MainWindowTest.moc"
