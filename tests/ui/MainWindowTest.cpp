@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QProcess>
 #include <QSignalSpy>
@@ -40,6 +41,7 @@
 #include "ui/MessageTable.h"
 #include "ui/SafeBrowser.h"
 #include "ui/SingleInstance.h"
+#include "ui/TrayIcon.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace sorvane::ui {
@@ -327,12 +329,22 @@ TEST_F(MainWindowTest, ExitSavesTheStatusListTheListsAndTheLayout) {
   std::string uids;
   for (const model::MailMessage& m : program->engine()->store().messages()) uids += m.uid + "\n";
 
-  // Asked, with "Do not show this message again" ticked.
   program->engine()->config().doNotShowExit = 0;
+  QSignalSpy finished(program.get(), &DesktopProgram::finished);
+  answerer.AnswerWith(QMessageBox::No);
+  window.RequestExit();
+  EXPECT_EQ(finished.count(), 0) << "No keeps the program running";
+  EXPECT_FALSE(window.closing());
+
+  // Asked, with "Do not show this message again" ticked.
   answerer.AnswerWith(QMessageBox::Yes, true);
   const size_t boxesBefore = answerer.boxes.size();
-  QSignalSpy finished(program.get(), &DesktopProgram::finished);
-  window.RequestExit();
+  // The tray menu's "Close" (the tray itself may be missing: the menu is there).
+  const QList<QAction*> trayMenu = window.tray()->menu()->actions();
+  ASSERT_EQ(trayMenu.size(), 3);
+  EXPECT_EQ(trayMenu[0]->text(), "Check Mail");
+  ASSERT_EQ(trayMenu[2]->text(), "Close");
+  trayMenu[2]->trigger();
   ASSERT_EQ(finished.count(), 1);
   EXPECT_FALSE(window.isVisible());
   ASSERT_EQ(answerer.boxes.size(), boxesBefore + 1);
