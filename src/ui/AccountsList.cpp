@@ -2,8 +2,8 @@
 
 #include <QHeaderView>
 
-#include "ui/ListColours.h"
 #include "platform/DisplayText.h"
+#include "ui/ListColours.h"
 
 namespace sorvane::ui {
 namespace {
