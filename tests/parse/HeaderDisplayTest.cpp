@@ -32,7 +32,7 @@ TEST(HeaderDisplayText, DecodesEveryWordAndKeepsTheTextAround) {
       {"language-suffix", "=?iso-8859-1*fr?q?caf=E9?=", "café"},
       {"unknown-charset-utf8-bytes", "=?x-nonesuch?q?caf=C3=A9?=", "café"},
       {"unknown-charset-8-bit-bytes", "=?x-nonesuch?q?caf=E9?=", "café"},
-      {"empty-word", "a =?utf-8?q??= b", "a  b"},
+      {"empty-word", "a =?utf-8?q?" "?= b", "a  b"},
       {"undeclared-utf8", "Caf\xC3\xA9", "Café"},
       {"undeclared-8-bit-is-latin1", "Caf\xE9 cr\xE8me", "Café crème"},
       {"undeclared-beside-a-word", "\xE9t\xE9 =?utf-8?q?=E2=82=AC?=", "été €"},
