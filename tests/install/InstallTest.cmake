@@ -14,6 +14,7 @@ file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
+  file(REMOVE_RECURSE "${prefix}")
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
 
