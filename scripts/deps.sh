@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dovecot-core dovecot-pop3d python3-aiosmtpd rbldnsd
   openssl ca-certificates
+  desktop-file-utils appstream
 )
 
 missing=()

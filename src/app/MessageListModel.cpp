@@ -60,13 +60,13 @@ MessageListModel::Row MessageListModel::MakeRow(const model::MailMessage& m) con
   }
   cells[Read] = ReadMark(m.mark);
   cells[Date] = Shown(m.dateDisplay);
-  cells[From] = Shown(m.fromName);
+  cells[From] = Shown(m.fromNameDisplay);
   cells[Address] = Shown(m.fromAddress);
-  cells[Subject] = Shown(m.subject);
+  cells[Subject] = Shown(m.subjectDisplay);
   cells[Attach] = m.hasAttachment ? "&" : "";
   cells[Size] = QString::number(m.size);
   cells[Account] = Shown(m.account);
-  cells[To] = Shown(m.toList);
+  cells[To] = Shown(m.toListDisplay);
   row.size = m.size;
   row.sentAt = SentAt(m.dateHeader);
   if (!m.classified) {

@@ -6,6 +6,7 @@
 #include "app/ConsoleText.h"
 #include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
+#include "common/Utf8Text.h"
 #include "mail/QuarantineStore.h"
 #include "mail/RestoreMessages.h"
 
@@ -43,7 +44,8 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& ou
   std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     out << TabSeparatedLine({entry->quarantined, entry->path, entry->category, entry->date, entry->account,
-                             entry->fromName, entry->address, entry->subject});
+                             common::Utf8OrLatin1(entry->fromName), entry->address,
+                             common::Utf8OrLatin1(entry->subject)});
   }
   return kExitOk;
 }

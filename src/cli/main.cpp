@@ -18,6 +18,7 @@
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
 #include "common/PrivateFiles.h"
+#include "platform/ProgramFiles.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ std::optional<std::string> FindDemoMailbox(std::vector<std::string>& searched) {
     if (dir == dir.parent_path()) break;
     dir = dir.parent_path();
   }
-  candidates.push_back(fs::path(SORVANE_DATA_DIR) / "demo");
+  candidates.push_back(platform::ProgramDataFolder() / "demo");
   for (const fs::path& candidate : candidates) {
     searched.push_back(candidate.lexically_normal().string());
     if (IsFolder(candidate)) return searched.back();
@@ -140,7 +141,8 @@ int RunDemo(const std::vector<std::string>& args) {
 
   // The installation's dictionaries sit beside the demo mailbox.
   std::string dictionaries = std::filesystem::path(folder).parent_path().string();
-  if (!std::filesystem::exists(std::filesystem::path(dictionaries) / "dictionary.dat")) dictionaries = SORVANE_DATA_DIR;
+  if (!std::filesystem::exists(std::filesystem::path(dictionaries) / "dictionary.dat"))
+    dictionaries = platform::ProgramDataFolder().string();
   app::DemoResult result = app::RunDemo(folder, dictionaries, verbose, std::cout);
   return result.ok ? kExitOk : Fail(result.error);
 }
@@ -157,7 +159,7 @@ int RunCheck(const std::string& dataDir, const std::vector<std::string>& args) {
   std::string error;
   if (app::EnterDataFolder(dataDir, error).empty()) return Fail(error);
   // A data folder without dictionaries uses the installation's.
-  if (!fs::exists("dictionary.dat")) options.dictionaryFolder = SORVANE_DATA_DIR;
+  if (!fs::exists("dictionary.dat")) options.dictionaryFolder = platform::ProgramDataFolder().string();
   return app::RunCheckCommand(options, std::cout);
 }
 
@@ -169,7 +171,7 @@ bool EnterStoreFolder(const std::string& dataDir, std::string& dictionaryFolder,
     exitCode = Fail(error);
     return false;
   }
-  if (!fs::exists("dictionary.dat")) dictionaryFolder = SORVANE_DATA_DIR;
+  if (!fs::exists("dictionary.dat")) dictionaryFolder = platform::ProgramDataFolder().string();
   return true;
 }
 

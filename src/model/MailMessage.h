@@ -38,6 +38,13 @@ struct MailMessage {
   std::string fromField;
   std::string fromName;
   std::string fromAddress;
+  // What a person reads of the subject, the sender's name and the
+  // recipients: UTF-8, every encoded word decoded and converted from its
+  // character set (set by the header parser beside the fields above, which
+  // keep the bytes the filter and the files use).
+  std::string subjectDisplay;
+  std::string fromNameDisplay;
+  std::string toListDisplay;
   std::string headerText;
   std::string bodyText;
   std::int64_t size = 0;  // from LIST

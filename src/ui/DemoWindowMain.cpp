@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "common/PrivateFiles.h"
+#include "platform/ProgramFiles.h"
 #include "ui/DemoMailbox.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   sorvane::common::KeepNewFilesPrivate();
   QCoreApplication application(argc, argv);
-  std::string mailbox = std::string(SORVANE_DATA_DIR) + "/demo";
+  std::string mailbox = (sorvane::platform::ProgramDataFolder() / "demo").string();
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   for (int i = 0; i < arguments.size(); ++i) {
     if (arguments[i] == "--mailbox" && i + 1 < arguments.size()) {

@@ -1,10 +1,9 @@
 #include "ui/TrayIcon.h"
 
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QSystemTrayIcon>
+
+#include "ui/AppIcons.h"
 
 namespace sorvane::ui {
 namespace {
@@ -12,32 +11,6 @@ namespace {
 constexpr const char* kTip = "Sorvane";
 constexpr const char* kNewMailTip = "Sorvane - New Mail";
 constexpr const char* kCheckingTip = "Sorvane - Checking Mail";
-constexpr const char* kThemeIcon = "sorvane-voravovi";
-constexpr const char* kThemeNewMailIcon = "sorvane-voravovi-new-mail";
-
-// An envelope on a rounded square, blue or (new mail) green.
-QPixmap DrawIcon(int size, bool newMail) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const qreal unit = size / 16.0;
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(newMail ? QColor(0x2e, 0x9e, 0x44) : QColor(0x3b, 0x6e, 0xa5));
-  painter.drawRoundedRect(QRectF(0, 0, size, size), 3 * unit, 3 * unit);
-  const QRectF letter(2.5 * unit, 4.5 * unit, 11 * unit, 7.5 * unit);
-  painter.setBrush(Qt::white);
-  painter.drawRect(letter);
-  QPen fold(newMail ? QColor(0x2e, 0x9e, 0x44) : QColor(0x3b, 0x6e, 0xa5), qMax<qreal>(1.0, unit));
-  painter.setPen(fold);
-  QPainterPath flap;
-  flap.moveTo(letter.topLeft());
-  flap.lineTo(letter.center().x(), letter.top() + letter.height() * 0.6);
-  flap.lineTo(letter.topRight());
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(flap);
-  return pixmap;
-}
 
 }  // namespace
 
@@ -47,11 +20,7 @@ TrayLook LookOfTray(int serversTotal, int& seenTotal, bool checking) {
   return {false, checking ? kCheckingTip : kTip};
 }
 
-QIcon ProgramIcon(bool newMail) {
-  QIcon drawn;
-  for (int size : {16, 22, 32, 48, 64}) drawn.addPixmap(DrawIcon(size, newMail));
-  return QIcon::fromTheme(QString::fromLatin1(newMail ? kThemeNewMailIcon : kThemeIcon), drawn);
-}
+QIcon ProgramIcon(bool newMail) { return newMail ? NewMailIcon() : ApplicationIcon(); }
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), icon_(new QSystemTrayIcon(this)), menu_(new QMenu) {
   menu_->addAction("Check Mail", this, &TrayIcon::checkMailRequested);

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "common/PrivateFiles.h"
+#include "platform/ProgramFiles.h"
 #include "ui/DesktopProgram.h"
 
 int main(int argc, char** argv) {
@@ -9,12 +10,12 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Sorvane Voravovi");
   QApplication::setApplicationVersion(SORVANE_VERSION);
-  QApplication::setDesktopFileName("sorvane-voravovi");
+  QApplication::setDesktopFileName("org.sorvane.Voravovi");
   // The program ends by its own exit order, not when a box or the window closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
   sorvane::ui::ProgramOptions options;
-  options.installedDictionaries = SORVANE_DATA_DIR;
+  options.installedDictionaries = sorvane::platform::ProgramDataFolder().string();
   sorvane::ui::DesktopProgram program(std::move(options));
   if (std::optional<int> status = program.Start(QApplication::arguments().mid(1))) return *status;
   QObject::connect(&program, &sorvane::ui::DesktopProgram::finished, &application, &QCoreApplication::quit,

@@ -8,6 +8,7 @@
 
 #include "app/MessageListModel.h"
 #include "filter/MessageCategory.h"
+#include "parse/HeaderParser.h"
 #include "support/FetchedMessage.h"
 
 namespace sorvane::app {
@@ -25,9 +26,7 @@ class MessageListModelTest : public ::testing::Test {
   model::MailMessage& Add(const std::string& uid, const std::string& subject, const std::string& category = "") {
     auto lock = store.Lock();
     model::MailMessage& m = test::AddFetchedMessage(store, uid, Mail("Ann <ann@example.com>", subject));
-    m.fromName = "Ann";
-    m.fromAddress = "ann@example.com";
-    m.subject = subject;
+    parse::ParseHeaders(m);
     m.category = category;
     m.classified = 1;
     m.size = 1000 + static_cast<int>(uid.size());
@@ -73,6 +72,21 @@ TEST_F(MessageListModelTest, CellsSayWhatTheEngineHasDoneSoFar) {
   model.SetShowSimple(true);
   model.Refresh();
   EXPECT_EQ(Cell(3, Column::Category), "Junk");
+}
+
+// Encoded words show as their characters, converted from the character set
+// they name, with the text around them.
+TEST_F(MessageListModelTest, HeadersShowAsAPersonReadsThem) {
+  {
+    auto lock = store.Lock();
+    model::MailMessage& m = test::AddFetchedMessage(
+        store, "u1", Mail("=?utf-8?B?Sm9zw6k=?= <jose@example.es>", "Re: =?iso-8859-1?Q?R=E9union_du_comit=E9?="));
+    parse::ParseHeaders(m);
+    m.classified = 1;
+  }
+  model.Refresh();
+  EXPECT_EQ(Cell(0, Column::Subject), QString::fromUtf8("Re: Réunion du comité"));
+  EXPECT_EQ(Cell(0, Column::From), QString::fromUtf8("José"));
 }
 
 // A refresh signals only what changed, so a view keeps its selection and
