@@ -50,6 +50,7 @@ class LearningFilter : public MailLearning {
   uint32_t junkMessages() const { return junkMessages_; }
   uint32_t goodMessages() const { return goodMessages_; }
   TokenCount CountOf(TokenHash token) const;
+  size_t tokenCount() const { return counts_.size(); }
 
   // Forgets everything learned; the next save empties the database.
   void ForgetAll();

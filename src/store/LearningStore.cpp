@@ -64,32 +64,39 @@ void LearningStore::Load(common::ErrorReporter& errors, bool firstStart) {
   std::string problem;
   database_ = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, kSchemaVersion, kSchema, problem);
   if (problem.empty() && !existed && !firstStart) problem = "not found";
+  std::string unreadable;
+  if (database_ != nullptr && !Read(unreadable)) {
+    // Damage that the database's own check did not see: start afresh.
+    problem = unreadable;
+    filter.Reset();
+    database_.reset();
+    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(std::string(kLearnedDatabaseName) + suffix, error);
+    std::string reopenProblem;
+    database_ = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, kSchemaVersion, kSchema, reopenProblem);
+    if (database_ == nullptr) problem = reopenProblem;
+  }
   if (!problem.empty())
     errors.ReportError(std::string("Error: Learning Database '") + kLearnedDatabaseName + "' " +
                            (database_ != nullptr ? "Rebuilt Empty (" : "Not Usable (") + problem + ").",
                        0);
-  if (database_ == nullptr) return;
+}
 
+bool LearningStore::Read(std::string& problem) {
   SqliteDatabase::Statement tokens = database_->Prepare("SELECT token, junk, good FROM tokens");
   while (tokens.Step())
     filter.LoadCount(Loaded(tokens.Int64(0)), {CountFrom(tokens.Int64(1)), CountFrom(tokens.Int64(2))});
+  if (!tokens.ok() || tokens.failed()) {
+    problem = database_->lastError();
+    return false;
+  }
   SqliteDatabase::Statement lessons = database_->Prepare("SELECT message, lesson FROM lessons");
   while (lessons.Step()) {
     const int64_t lesson = lessons.Int64(1);
     if (lesson == kJunkLesson || lesson == kGoodLesson)
       filter.LoadLesson(Loaded(lessons.Int64(0)), lesson == kJunkLesson ? filter::Lesson::Junk : filter::Lesson::Good);
   }
-  if (tokens.failed() || lessons.failed()) {
-    // Damage that the quick check did not see: start afresh.
-    const std::string reason = database_->lastError();
-    filter.Reset();
-    database_.reset();
-    std::filesystem::remove(kLearnedDatabaseName, error);
-    Load(errors, true);
-    errors.ReportError(std::string("Error: Learning Database '") + kLearnedDatabaseName + "' Rebuilt Empty (" +
-                           reason + ").",
-                       0);
-  }
+  problem = database_->lastError();
+  return lessons.ok() && !lessons.failed();
 }
 
 std::vector<filter::TokenHash> LearningStore::TaughtTokens(filter::MessageKey key) {

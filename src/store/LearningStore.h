@@ -34,6 +34,9 @@ class LearningStore : public filter::LessonArchive {
   std::vector<filter::TokenHash> TaughtTokens(filter::MessageKey key) override;
 
  private:
+  // Reads the counts and lessons into the filter; false (and why) when they
+  // cannot be read.
+  bool Read(std::string& problem);
   bool WriteChanges();
 
   std::unique_ptr<SqliteDatabase> database_;
