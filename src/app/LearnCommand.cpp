@@ -85,6 +85,9 @@ int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream
     } else {
       TagAccept(classifier, services, *record, lock);
     }
+    // A file is no message of a mailbox: its tags are not kept.
+    record->withdrawn = 1;
+    store.RemoveStatus(*record);
     ++learned;
   }
 
