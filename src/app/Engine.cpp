@@ -77,6 +77,10 @@ void Engine::OptionsChanged() {
   if (!started_) return;
   driver_.StopForOptionsChange();
   deferred_.ShowPending();
+  {
+    auto lock = store_.Lock();
+    learning_.filter.enabled = config_.learningFilter != 0;
+  }
   ConfigureDriver();
   driver_.StartWorkers();
 }

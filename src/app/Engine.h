@@ -62,7 +62,8 @@ class Engine {
   void Shutdown();
 
   // After the options dialog changed the configuration (or the accounts):
-  // the workers restart with the new settings.
+  // the workers restart with the new settings, and the learning filter is
+  // switched on or off as they say.
   void OptionsChanged();
 
   void CheckMail() { driver_.CheckMail(); }
