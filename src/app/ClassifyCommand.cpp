@@ -35,7 +35,8 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
   filter::RuleSet rules(store);
   platform::CaresResolver resolver;
   filter::DnsblChecker dnsbl(store, resolver);
-  filter::Classifier classifier(store, filter::FilterServices{&data.dictionaries, &rules, &dnsbl, &data.learning.filter});
+  filter::Classifier classifier(store,
+                                filter::FilterServices{&data.dictionaries, &rules, &dnsbl, &data.learning.filter});
 
   // Each readable file becomes a record of the chain, keyed by its path.
   std::vector<std::pair<std::string, model::MailMessage*>> records;

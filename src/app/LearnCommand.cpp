@@ -1,5 +1,6 @@
 #include "app/LearnCommand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/ConsoleStore.h"
@@ -29,25 +30,21 @@ void TagAccept(filter::Classifier& classifier, filter::FilterServices& services,
   }
 }
 
+// What a run of --junk or --ham learned, and where the filter stands.
 std::string Summary(const LearnOptions& options, int learned, const filter::LearningFilter& filter) {
-  std::string text = options.lesson == LearnOptions::Lesson::Forget
-                         ? "The learning filter has forgotten everything it learned."
-                         : common::Format("Learned %d message%s as %s", learned, learned == 1 ? "" : "s",
-                                          options.lesson == LearnOptions::Lesson::Junk ? "junk" : "good mail") +
-                               common::Format("; the learning filter now knows %u junk and %u good messages",
-                                              filter.junkMessages(), filter.goodMessages());
-  if (options.lesson != LearnOptions::Lesson::Forget &&
-      std::min(filter.junkMessages(), filter.goodMessages()) < filter::LearningFilter::kMinimumLessons)
-    text += common::Format(" (it decides once it knows %u of each)", filter::LearningFilter::kMinimumLessons);
-  else if (options.lesson != LearnOptions::Lesson::Forget)
-    text += ".";
-  return text;
+  const char* kind = options.lesson == LearnOptions::Lesson::Junk ? "junk" : "good mail";
+  std::string text =
+      common::Format("Learned %d message%s as %s; the learning filter now knows %u junk and %u good messages", learned,
+                     learned == 1 ? "" : "s", kind, filter.junkMessages(), filter.goodMessages());
+  const uint32_t minimum = filter::LearningFilter::kMinimumLessons;
+  if (std::min(filter.junkMessages(), filter.goodMessages()) < minimum)
+    return text + common::Format(" (it decides once it knows %u of each)", minimum);
+  return text + ".";
 }
 
 }  // namespace
 
-int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream& err,
-                    common::ErrorReporter& errors) {
+int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors) {
   ConsoleStore data(errors, options.dictionaryFolder);
   if (!data.Load()) return kExitFailed;
   model::ListStore& store = data.store;
@@ -89,7 +86,9 @@ int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream
     ++learned;
   }
 
-  {
+  if (options.lesson == LearnOptions::Lesson::Forget) {
+    out << "The learning filter has forgotten everything it learned.\n";
+  } else {
     auto lock = store.Lock();
     out << Summary(options, learned, data.learning.filter) << "\n";
   }

@@ -29,7 +29,6 @@ struct LearnOptions {
 // filter. Prints one line that says what was learned, and saves everything.
 // Files that cannot be read are named on `err` and skipped. Returns 0, or 1
 // when a file could not be read or the data could not be loaded or saved.
-int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream& err,
-                    common::ErrorReporter& errors);
+int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors);
 
 }  // namespace sorvane::app

@@ -11,8 +11,8 @@ namespace sorvane::app {
 
 // A message file named on the command line.
 struct MessageFile {
-  std::string shown;               // as given, or the given folder and the file's name
-  std::filesystem::path path;      // where it is read from
+  std::string shown;           // as given, or the given folder and the file's name
+  std::filesystem::path path;  // where it is read from
 };
 
 // The files of `paths`, in order: each path as given, a folder's files by

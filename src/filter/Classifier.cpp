@@ -315,11 +315,9 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
 
   // The learning filter, once trained, decides junk by itself; mail it finds
   // good skips the guesses below (only a listed checksum still counts).
-  const LearnedVerdict learned =
-      services_.learning != nullptr ? services_.learning->Judge(message) : LearnedVerdict{};
+  const LearnedVerdict learned = services_.learning != nullptr ? services_.learning->Judge(message) : LearnedVerdict{};
   if (learned.kind != LearnedVerdict::Kind::Untrained) message.learnedScore = learned.score;
-  if (learned.kind == LearnedVerdict::Kind::Junk)
-    return Spam(message, common::Format("Learned (%.2f)", learned.score));
+  if (learned.kind == LearnedVerdict::Kind::Junk) return Spam(message, common::Format("Learned (%.2f)", learned.score));
   const bool learnedGood = learned.kind == LearnedVerdict::Kind::Good;
 
   if (!learnedGood && SuspiciousAddress(message.fromAddress)) {

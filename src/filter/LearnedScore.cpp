@@ -5,8 +5,7 @@
 
 namespace sorvane::filter {
 
-double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages,
-                        const ScoreSettings& settings) {
+double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages, const ScoreSettings& settings) {
   const double seen = static_cast<double>(count.junk) + count.good;
   if (seen == 0 || junkMessages == 0 || goodMessages == 0) return settings.neutral;
   // Stored counts are not trusted to stay within the totals.

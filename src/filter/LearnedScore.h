@@ -31,8 +31,7 @@ struct ScoreSettings {
 
 // Robinson's f(w) for a token, given how many junk and good messages were
 // learned in all.
-double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages,
-                        const ScoreSettings& settings);
+double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages, const ScoreSettings& settings);
 
 // Fisher's combination of token probabilities (each in 0..1) into a score.
 // Reorders `probabilities`; uses at most settings.maxClues of them.

@@ -73,15 +73,13 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   }
   LearnedVerdict verdict;
   verdict.score = CombinedScore(probabilities, settings);
-  verdict.kind = verdict.score >= kJunkCutoff  ? LearnedVerdict::Kind::Junk
+  verdict.kind = verdict.score >= kJunkCutoff   ? LearnedVerdict::Kind::Junk
                  : verdict.score <= kGoodCutoff ? LearnedVerdict::Kind::Good
                                                 : LearnedVerdict::Kind::Unsure;
   return verdict;
 }
 
-bool LearningFilter::InGoodMail(const std::string& normalisedUrl) {
-  return CountOf(LinkToken(normalisedUrl)).good > 0;
-}
+bool LearningFilter::InGoodMail(const std::string& normalisedUrl) { return CountOf(LinkToken(normalisedUrl)).good > 0; }
 
 void LearningFilter::Reset() {
   counts_.clear();

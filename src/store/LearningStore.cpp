@@ -70,7 +70,8 @@ void LearningStore::Load(common::ErrorReporter& errors, bool firstStart) {
     problem = unreadable;
     filter.Reset();
     database_.reset();
-    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(std::string(kLearnedDatabaseName) + suffix, error);
+    for (const char* suffix : {"", "-journal"})
+      std::filesystem::remove(std::string(kLearnedDatabaseName) + suffix, error);
     std::string reopenProblem;
     database_ = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, kSchemaVersion, kSchema, reopenProblem);
     if (database_ == nullptr) problem = reopenProblem;

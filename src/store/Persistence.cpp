@@ -109,7 +109,8 @@ void SaveAll(Persistence& p) {
   }
 
   SaveListFiles(p.store, p.errors, p.config.unreadableFiles, p.beforeReplace);
-  if (p.learning != nullptr && !p.learning->Save()) p.errors.ShowAppMessage("Error Saving Learning Database", "Error", 0);
+  if (p.learning != nullptr && !p.learning->Save())
+    p.errors.ShowAppMessage("Error Saving Learning Database", "Error", 0);
 }
 
 }  // namespace sorvane::store

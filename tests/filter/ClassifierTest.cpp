@@ -359,7 +359,6 @@ TEST_F(ClassifierTest, NothingToDoForUnfetchedOrWithdrawnRecords) {
   EXPECT_EQ(classifier.ClassifyStep(nullptr, lock), 0);
 }
 
-
 // A learning filter whose verdicts the test sets by subject, and that
 // records what it is taught.
 class ScriptedLearning : public MailLearning {
@@ -408,11 +407,11 @@ TEST_F(LearnedClassifierTest, WhereTheLearningFilterDecides) {
     double score;
   };
   const Case cases[] = {
-      {"learned-junk", Message("Ann Lee <ann.lee@example.com>", "Lunch [junk]", "See you.\n"), "Spam",
-       "Learned (0.97)", 0.973},
+      {"learned-junk", Message("Ann Lee <ann.lee@example.com>", "Lunch [junk]", "See you.\n"), "Spam", "Learned (0.97)",
+       0.973},
       // Good mail skips the guesses: the address, letters, dictionary and number tests.
-      {"learned-good-dictionary", Message("Bo Ray <bo.ray@example.com>", "A miracle [good]", "A miracle.\n"), "",
-       "", 0.031},
+      {"learned-good-dictionary", Message("Bo Ray <bo.ray@example.com>", "A miracle [good]", "A miracle.\n"), "", "",
+       0.031},
       {"learned-good-guesses", Message("x <bcdfgh@example.com>", "SOOOO GOOD V1agra [good]", "Hi.\n"), "", "", 0.031},
       // Unsure: the fixed tests run as they always do.
       {"unsure-dictionary", Message("Cy Doe <cy.doe@example.com>", "A miracle [unsure]", "Hi.\n"), "Spam",

@@ -1,9 +1,8 @@
-#include "filter/LearningFilter.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "filter/LearningFilter.h"
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
 #include "parse/TopFetch.h"
@@ -20,18 +19,18 @@ model::MailMessage Analysed(const std::string& text) {
   return message;
 }
 
-const std::vector<std::string> kJunkWords = {"winner", "casino", "pills", "discount", "bonus", "jackpot", "refinance",
-                                             "viagra", "guaranteed", "unclaimed"};
-const std::vector<std::string> kGoodWords = {"meeting", "agenda", "minutes", "budget", "draft", "review", "schedule",
-                                             "report", "project", "thanks"};
+const std::vector<std::string> kJunkWords = {"winner",  "casino",    "pills",  "discount",   "bonus",
+                                             "jackpot", "refinance", "viagra", "guaranteed", "unclaimed"};
+const std::vector<std::string> kGoodWords = {"meeting", "agenda",   "minutes", "budget",  "draft",
+                                             "review",  "schedule", "report",  "project", "thanks"};
 
 // The n-th message of a kind: a few words of its vocabulary, picked by n,
 // beside words that both kinds use.
 std::string Synthetic(const std::vector<std::string>& words, const std::string& kind, int n) {
   std::string body = "hello there today";
   for (size_t i = 0; i < 5; ++i) body += " " + words[(n * 3 + i * 7) % words.size()];
-  return "From: " + kind + std::to_string(n) + "@example.net\nSubject: " + words[n % words.size()] +
-         "\nMessage-ID: <" + kind + std::to_string(n) + "@example.net>\n\n" + body + "\n";
+  return "From: " + kind + std::to_string(n) + "@example.net\nSubject: " + words[n % words.size()] + "\nMessage-ID: <" +
+         kind + std::to_string(n) + "@example.net>\n\n" + body + "\n";
 }
 
 model::MailMessage Junk(int n) { return Analysed(Synthetic(kJunkWords, "junk", n)); }
@@ -71,11 +70,13 @@ TEST(LearnedScore, RobinsonProbabilityAndFisherCombination) {
       {"disagreeing-clues", {0.99, 0.01, 0.99, 0.01}, 0.49, 0.51},
       {"no-clues", {}, 0.5, 0.5},
       {"only-weak-clues", {0.55, 0.45, 0.59}, 0.5, 0.5},
-      {"the-strongest-count", [&] {
+      {"the-strongest-count",
+       [&] {
          std::vector<double> p(settings.maxClues, 0.999);
          p.resize(settings.maxClues + 500, 0.3);
          return p;
-       }(), 0.99, 1.0},
+       }(),
+       0.99, 1.0},
   };
   for (const Case& c : cases) {
     std::vector<double> probabilities = c.probabilities;

@@ -1,10 +1,9 @@
-#include "filter/Tokenizer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
+#include "filter/Tokenizer.h"
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
 #include "parse/TopFetch.h"

@@ -270,11 +270,10 @@ TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) 
       << stranger.err;
 }
 
-
 // Message files of one kind, each with a few words of its own vocabulary
 // beside words both kinds use; written as `kind`-N.eml into `folder`.
-void WriteMessages(const std::filesystem::path& folder, const std::string& kind,
-                   const std::vector<std::string>& words, int first, int count) {
+void WriteMessages(const std::filesystem::path& folder, const std::string& kind, const std::vector<std::string>& words,
+                   int first, int count) {
   std::filesystem::create_directories(folder);
   for (int n = first; n < first + count; ++n) {
     std::string body = "hello there today";
@@ -288,7 +287,8 @@ void WriteMessages(const std::filesystem::path& folder, const std::string& kind,
 TEST(CliCommands, LearnTeachesTheLearningFilterThatClassifyThenUses) {
   test::DataFolder folder;
   test::ScratchFolder inbox;
-  const std::vector<std::string> junkWords = {"winner", "casino", "jackpot", "discount", "bonus", "unclaimed", "refinance"};
+  const std::vector<std::string> junkWords = {"winner", "casino",    "jackpot",  "discount",
+                                              "bonus",  "unclaimed", "refinance"};
   const std::vector<std::string> goodWords = {"meeting", "agenda", "minutes", "budget", "draft", "review", "report"};
   WriteMessages(inbox / "junk", "junk", junkWords, 0, 20);
   WriteMessages(inbox / "good", "good", goodWords, 0, 20);

@@ -1,5 +1,3 @@
-#include "store/LearningStore.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
 #include "parse/TopFetch.h"
+#include "store/LearningStore.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
 #include "support/RecordingSinks.h"
@@ -18,8 +17,8 @@ namespace fs = std::filesystem;
 using filter::Lesson;
 
 model::MailMessage Analysed(const std::string& subject, const std::string& body) {
-  model::MailMessage message =
-      parse::FetchAsTop("From: ann@example.com\nSubject: " + subject + "\nMessage-ID: <" + subject + ">\n\n" + body + "\n");
+  model::MailMessage message = parse::FetchAsTop("From: ann@example.com\nSubject: " + subject + "\nMessage-ID: <" +
+                                                 subject + ">\n\n" + body + "\n");
   parse::ParseHeaders(message);
   parse::AnalyzeBody(message);
   return message;
@@ -167,11 +166,11 @@ TEST(LearningStore, HostileRowsAreReadWithinBounds) {
     ASSERT_NE(database, nullptr);
     // Counts below zero and beyond 32 bits, a lesson that is none, token
     // lists of an odd length and far longer than a message can make.
-    ASSERT_TRUE(database->Execute(
-        "INSERT INTO tokens VALUES(1, -5, 99999999999);"
-        "INSERT INTO lessons VALUES(10, 7, x'00');"
-        "INSERT INTO lessons VALUES(11, 1, x'0102030405060708090a');"
-        "INSERT INTO lessons VALUES(12, 2, zeroblob(10000000));"));
+    ASSERT_TRUE(
+        database->Execute("INSERT INTO tokens VALUES(1, -5, 99999999999);"
+                          "INSERT INTO lessons VALUES(10, 7, x'00');"
+                          "INSERT INTO lessons VALUES(11, 1, x'0102030405060708090a');"
+                          "INSERT INTO lessons VALUES(12, 2, zeroblob(10000000));"));
   }
   LearningStore learning;
   learning.Load(errors, false);
