@@ -103,17 +103,20 @@ void Engine::Shutdown() {
   std::ofstream(kMessagePage, std::ios::trunc);
 }
 
-void Engine::Tick() {
+TickResult Engine::Tick() {
+  TickResult result;
   deferred_.ShowPending();
   driver_.Tick();
-  if (++ticks_ < kRefreshEveryTicks) return;
+  if (++ticks_ < kRefreshEveryTicks) return result;
   ticks_ = 0;
-  if (relay_.changed.exchange(false)) Refresh();
+  result.slowTick = true;
+  if (relay_.changed.exchange(false)) result.refresh = Refresh();
+  return result;
 }
 
-void Engine::Refresh() {
+RefreshOutcome Engine::Refresh() {
   relay_.changed = false;
-  RefreshEngine(store_, driver_, ui_, currentBin, config_.notifySound);
+  return RefreshEngine(store_, driver_, ui_, currentBin, config_.notifySound);
 }
 
 bool Engine::Settled() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/DeferredReporter.h"
+#include "app/ListRefresh.h"
 #include "app/MailDriver.h"
 #include "app/UserInterface.h"
 #include "filter/ClassifierWorker.h"
@@ -23,6 +24,14 @@
 #include "store/Persistence.h"
 
 namespace sorvane::app {
+
+// What one timer tick did.
+struct TickResult {
+  // The tick of the slow cadence (about every ten seconds): the tray follows.
+  bool slowTick = false;
+  // The refresh that ran on it because records had changed.
+  std::optional<RefreshOutcome> refresh;
+};
 
 struct EngineOptions {
   // Where "dictionary.dat" and its word files are; empty: the data folder.
@@ -72,9 +81,9 @@ class Engine {
   // The window's 100 ms timer: the errors and boxes the workers recorded, the
   // driver's timer work, and on every 101st tick a refresh when records
   // changed.
-  void Tick();
+  TickResult Tick();
   // Refreshes now (what the timer does when records changed).
-  void Refresh();
+  RefreshOutcome Refresh();
 
   // Every worker idle and every record classified (its DNS step included).
   bool Settled();
