@@ -20,6 +20,7 @@
 #include "model/ListStore.h"
 #include "platform/MailClient.h"
 #include "store/AppConfig.h"
+#include "store/LearningStore.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
@@ -70,7 +71,8 @@ class Engine {
   void Shutdown();
 
   // After the options dialog changed the configuration (or the accounts):
-  // the workers restart with the new settings.
+  // the workers restart with the new settings, and the learning filter is
+  // switched on or off as they say.
   void OptionsChanged();
 
   void CheckMail() { driver_.CheckMail(); }
@@ -93,6 +95,7 @@ class Engine {
   MailDriver& driver() { return driver_; }
   filter::Classifier& classifier() { return classifier_; }
   filter::DictionarySet& dictionaries() { return dictionaries_; }
+  store::LearningStore& learning() { return learning_; }
   model::Bin currentBin = model::Bin::AllMessages;
 
  private:
@@ -131,6 +134,7 @@ class Engine {
   model::ListStore store_;
   store::AppConfig config_;
   filter::DictionarySet dictionaries_;
+  store::LearningStore learning_;
   filter::RuleSet rules_;
   std::unique_ptr<filter::Resolver> resolver_;
   std::unique_ptr<filter::DnsblChecker> dnsbl_;

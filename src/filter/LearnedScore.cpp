@@ -5,8 +5,7 @@
 
 namespace sorvane::filter {
 
-double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages,
-                        const ScoreSettings& settings) {
+double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages, const ScoreSettings& settings) {
   const double seen = static_cast<double>(count.junk) + count.good;
   if (seen == 0 || junkMessages == 0 || goodMessages == 0) return settings.neutral;
   // Stored counts are not trusted to stay within the totals.
@@ -37,7 +36,7 @@ double CombinedScore(std::vector<double>& probabilities, const ScoreSettings& se
     probabilities.resize(settings.maxClues);
   }
   // Sums of logarithms instead of products, which would underflow.
-  double logGood = 0;
+  double logGood = 0;  // the more good-like the clues, the lower
   double logJunk = 0;
   for (double p : probabilities) {
     p = std::clamp(p, 1e-12, 1.0 - 1e-12);
