@@ -35,7 +35,7 @@ import time
 SMALL_TRAINING = 200
 # Runs of each program in the timing, after one unreported warm-up run each.
 TIMED_RUNS = 5
-# Messages of a data folder's own that classify may write whatever it measures.
+# Files that any command may write into the data folder, whatever it measures.
 WRITTEN_BY_ANY_COMMAND = {"ErrorLog.txt"}
 
 
@@ -84,6 +84,8 @@ class Sorvane:
         os.makedirs(folder)
         # Saving a setting at its default value writes the default configuration.
         run([self.cli, "--data-dir", folder, "set", "QuarantineDays", "7"])
+        if self.can_learn:
+            run([self.cli, "--data-dir", folder, "set", "LearningFilter", "1"])
         if good_folder:
             run([self.cli, "--data-dir", folder, "learn", "--ham", good_folder])
         if junk_folder:
