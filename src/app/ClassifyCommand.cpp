@@ -1,66 +1,24 @@
 #include "app/ClassifyCommand.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "app/ConsoleStore.h"
 #include "app/ConsoleText.h"
+#include "app/MessageFiles.h"
+#include "common/TextUtil.h"
 #include "filter/Classifier.h"
 #include "filter/Dnsbl.h"
 #include "filter/Rules.h"
 #include "model/StatusFlags.h"
-#include "parse/TopFetch.h"
 #include "platform/CaresResolver.h"
 #include "store/FileIo.h"
 
 namespace sorvane::app {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-
-struct InputFile {
-  std::string shown;  // as given, or the given folder and the file's name
-  fs::path path;      // where it is read from
-};
-
-// The files to classify, in order: each path as given, a folder's files by name.
-std::vector<InputFile> InputFiles(const ClassifyOptions& options, std::ostream& err) {
-  const fs::path base = options.inputFolder.empty() ? fs::path(".") : fs::path(options.inputFolder);
-  std::vector<InputFile> files;
-  for (const std::string& given : options.paths) {
-    const fs::path path = base / given;
-    std::error_code error;
-    if (!fs::is_directory(path, error)) {
-      files.push_back({given, path});
-      continue;
-    }
-    std::vector<std::string> inFolder;
-    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-      if (!it->is_directory(error)) inFolder.push_back(it->path().filename().string());
-    if (error) err << ConsoleText("sorvane-cli: cannot read the folder '" + given + "': " + error.message()) << "\n";
-    std::sort(inFolder.begin(), inFolder.end());
-    for (const std::string& name : inFolder) files.push_back({(fs::path(given) / name).string(), path / name});
-  }
-  return files;
-}
-
-// A record filled as the POP3 session fills it from "TOP n 500".
-void Fill(model::MailMessage& record, const std::string& wholeMessage) {
-  model::MailMessage fetched = parse::FetchAsTop(wholeMessage);
-  record.rawText = std::move(fetched.rawText);
-  record.headerText = std::move(fetched.headerText);
-  record.bodyText = std::move(fetched.bodyText);
-  record.size = fetched.size;
-  record.bytesReceived = fetched.bytesReceived;
-  record.hasAttachment = fetched.hasAttachment;
-  record.textComplete = fetched.textComplete;
-  record.hasHeaders = 1;  // last: the engine takes the record from now on
-}
 
 }  // namespace
 
@@ -77,11 +35,11 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
   filter::RuleSet rules(store);
   platform::CaresResolver resolver;
   filter::DnsblChecker dnsbl(store, resolver);
-  filter::Classifier classifier(store, filter::FilterServices{&data.dictionaries, &rules, &dnsbl});
+  filter::Classifier classifier(store, filter::FilterServices{&data.dictionaries, &rules, &dnsbl, &data.learning.filter});
 
   // Each readable file becomes a record of the chain, keyed by its path.
   std::vector<std::pair<std::string, model::MailMessage*>> records;
-  for (const InputFile& file : InputFiles(options, err)) {
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err)) {
     std::string content;
     if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
       err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
@@ -89,7 +47,7 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
     }
     auto lock = store.Lock();
     model::MailMessage* record = store.FindOrAddMessage(file.shown, "");
-    if (!record->hasHeaders) Fill(*record, content);
+    if (!record->hasHeaders) FillAsFetched(*record, content);
     records.emplace_back(file.shown, record);
   }
 
@@ -107,7 +65,8 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
     auto lock = store.Lock();
     for (const auto& [file, record] : records) {
       const std::string flags = model::StatusFlags(*record);
-      out << TabSeparatedLine({file, record->category, record->reason, flags.empty() ? "-" : flags});
+      const std::string score = record->learnedScore < 0 ? "-" : common::Format("%.2f", record->learnedScore);
+      out << TabSeparatedLine({file, record->category, record->reason, flags.empty() ? "-" : flags, score});
     }
   }
   out.flush();

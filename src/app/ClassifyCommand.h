@@ -27,6 +27,7 @@ struct ClassifyOptions {
 // its junk verdicts as it does in the program (re-marking the messages
 // before); then prints one tab-separated line per file in input
 // order: file, category ("" when none), reason, status letters ("-" when
+// none), the learning filter's score with two decimals ("-" when it gave
 // none). Files that cannot be read are named on `err` and skipped. Returns
 // 0, or 1 when the data could not be loaded or (with `save`) saved.
 int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::ostream& err,

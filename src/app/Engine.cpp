@@ -25,7 +25,7 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
       rules_(store_),
       resolver_(std::make_unique<platform::CaresResolver>()),
       dnsbl_(std::make_unique<filter::DnsblChecker>(store_, *resolver_)),
-      classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get()}),
+      classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get(), &learning_.filter}),
       classifierWorker_(store_, classifier_, options_.classifierPauses),
       driver_(SessionServices{store_, relay_, deferred_, options_.quarantine, options_.transport, options_.webmailProxyPort},
               ui_, DriverSettings{}) {
@@ -38,6 +38,7 @@ store::Persistence Engine::Files() {
   store::Persistence persistence{store_, config_, dictionaries_, deferred_};
   persistence.dictionaryFolder = options_.dictionaryFolder;
   persistence.findMailClient = options_.findMailClient;
+  persistence.learning = &learning_;
   return persistence;
 }
 

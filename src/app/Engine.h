@@ -19,6 +19,7 @@
 #include "model/ListStore.h"
 #include "platform/MailClient.h"
 #include "store/AppConfig.h"
+#include "store/LearningStore.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
@@ -84,6 +85,7 @@ class Engine {
   MailDriver& driver() { return driver_; }
   filter::Classifier& classifier() { return classifier_; }
   filter::DictionarySet& dictionaries() { return dictionaries_; }
+  store::LearningStore& learning() { return learning_; }
   model::Bin currentBin = model::Bin::AllMessages;
 
  private:
@@ -122,6 +124,7 @@ class Engine {
   model::ListStore store_;
   store::AppConfig config_;
   filter::DictionarySet dictionaries_;
+  store::LearningStore learning_;
   filter::RuleSet rules_;
   std::unique_ptr<filter::Resolver> resolver_;
   std::unique_ptr<filter::DnsblChecker> dnsbl_;

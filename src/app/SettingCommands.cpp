@@ -46,6 +46,7 @@ const std::vector<SettableKey>& Keys() {
       {"AuthPasswd", Kind::Password, nullptr, [](C& c, const std::string& v) { c.authPasswd = v; }},
       {"AutoDelete", Kind::Flag, [](C& c, int32_t v) { c.autoDelete = v; }, nullptr},
       {"ShowTextOnly", Kind::Flag, [](C& c, int32_t v) { c.showTextOnly = v; }, nullptr},
+      {"LearningFilter", Kind::Flag, [](C& c, int32_t v) { c.learningFilter = v; }, nullptr},
   };
   return keys;
 }

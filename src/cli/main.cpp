@@ -15,6 +15,7 @@
 #include "app/ConsoleUi.h"
 #include "app/DataFolder.h"
 #include "app/Demo.h"
+#include "app/LearnCommand.h"
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
 #include "common/PrivateFiles.h"
@@ -44,14 +45,20 @@ const char* const kUsage =
     "  classify [--save] PATH...\n"
     "                    classify message files (a folder's files in name order) offline with\n"
     "                    everything the data folder holds and print file, category, reason and\n"
-    "                    status letters; with --save write the learned lists back\n"
+    "                    status letters and the learning filter's score ('-' when it gave none);\n"
+    "                    with --save write the learned lists back\n"
+    "  learn --junk|--ham PATH...\n"
+    "                    take message files (a folder's files in name order) as tagged Junk or\n"
+    "                    Accept: the learning filter and the lists learn from them; save\n"
+    "  learn --forget    empty the learning filter\n"
     "  account add --name NAME --server SERVER --user USER [--address ADDR] [--disabled]\n"
     "                    add a POP3 account; its password is read from standard input\n"
     "  account list      print name, address, server, user and enabled/disabled per account\n"
     "  account remove NAME\n"
     "  set KEY VALUE     change a setting of sorvane.cfg: CheckMail, Quarantine, QuarantineDays,\n"
-    "                    QuarantinePath, SMTPServer, Authenticate, AuthLogin, AutoDelete or\n"
-    "                    ShowTextOnly; 'set AuthPasswd' reads the password from standard input\n"
+    "                    QuarantinePath, SMTPServer, Authenticate, AuthLogin, AutoDelete,\n"
+    "                    ShowTextOnly or LearningFilter; 'set AuthPasswd' reads the password\n"
+    "                    from standard input\n"
     "  dnsbl add ZONE    use a DNS blocklist zone; 'dnsbl remove ZONE' stops using it\n"
   "  quarantine        list the quarantined messages, newest first: quarantined date, path,\n"
   "                    category, date, account, from name, address, subject\n"
@@ -207,6 +214,35 @@ int RunClassify(const std::string& dataDir, const std::vector<std::string>& args
   return app::RunClassifyCommand(options, std::cout, std::cerr, ui);
 }
 
+int RunLearn(const std::string& dataDir, const std::vector<std::string>& args) {
+  app::LearnOptions options;
+  int lessons = 0;
+  for (const std::string& arg : args) {
+    if (arg == "--junk" || arg == "--ham" || arg == "--forget") {
+      ++lessons;
+      options.lesson = arg == "--junk"  ? app::LearnOptions::Lesson::Junk
+                       : arg == "--ham" ? app::LearnOptions::Lesson::Good
+                                        : app::LearnOptions::Lesson::Forget;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage("unknown option for learn: " + arg);
+    } else {
+      options.paths.push_back(arg);
+    }
+  }
+  if (lessons != 1) return Usage("learn needs one of --junk, --ham or --forget");
+  const bool forget = options.lesson == app::LearnOptions::Lesson::Forget;
+  if (forget && !options.paths.empty()) return Usage("learn --forget takes no files");
+  if (!forget && options.paths.empty()) return Usage("learn needs message files or folders");
+  // Relative paths start from the folder we were started in, not the data folder.
+  std::error_code error;
+  options.inputFolder = fs::current_path(error).string();
+  int exitCode = kExitOk;
+  if (!EnterStoreFolder(dataDir, options.dictionaryFolder, exitCode)) return exitCode;
+  app::ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  return app::RunLearnCommand(options, std::cout, std::cerr, ui);
+}
+
 int RunParse(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
@@ -250,6 +286,7 @@ int main(int argc, char** argv) {
   if (command == "check") return RunCheck(dataDir, std::vector<std::string>(args.begin() + 1, args.end()));
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "classify") return RunClassify(dataDir, rest);
+  if (command == "learn") return RunLearn(dataDir, rest);
   if (command == "account") return RunConfigCommand(app::RunAccountCommand, dataDir, rest);
   if (command == "set") return RunConfigCommand(app::RunSetCommand, dataDir, rest);
   if (command == "dnsbl") return RunConfigCommand(app::RunDnsblCommand, dataDir, rest);

@@ -190,6 +190,7 @@ Classifier::Outcome Classifier::Spam(MailMessage& message, const std::string& re
 }
 
 Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
+  message.learnedScore = -1;
   if (!message.restoredFlag) {
     for (const model::MimePart& part : message.parts) {
       int risk = AttachmentRisk(part.name);
@@ -226,6 +227,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
     case 1:
       message.category = category::kFriend;
       message.friendTag = 1;
+      LearnGoodOnce(message);
       return Outcome::Finish;
     case 2:
       if (message.reason.empty()) message.reason = "Blacklisted";
@@ -233,6 +235,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       return Outcome::Finish;
     case 3:
       message.category = category::kWhitelisted;
+      LearnGoodOnce(message);
       return Outcome::Finish;
     default:
       if (message.friendTag) {
@@ -241,12 +244,22 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       }
   }
 
-  if (SuspiciousAddress(message.fromAddress)) {
+  // The learning filter, once trained, decides junk by itself; mail it finds
+  // good skips the guesses below (only a listed checksum still counts).
+  const LearnedVerdict learned =
+      services_.learning != nullptr ? services_.learning->Judge(message) : LearnedVerdict{};
+  if (learned.kind != LearnedVerdict::Kind::Untrained) message.learnedScore = learned.score;
+  if (learned.kind == LearnedVerdict::Kind::Junk)
+    return Spam(message, common::Format("Learned (%.2f)", learned.score));
+  const bool learnedGood = learned.kind == LearnedVerdict::Kind::Good;
+
+  if (!learnedGood && SuspiciousAddress(message.fromAddress)) {
     if (message.reason.empty()) message.reason = "Suspicious Address";
     MarkJunk(&message, category::kSpam);
     return Outcome::Finish;
   }
   for (const model::AddressEntry& url : message.urls) {
+    if (learnedGood) break;
     if (IsListedUrl(store_, url.text)) {
       message.reason = common::Format("URL: '%s'", url.text.c_str());
       MarkJunk(&message, category::kUrl);
@@ -258,6 +271,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
     MarkJunk(&message, category::kTagged);
     return Outcome::Finish;
   }
+  if (learnedGood) return ContentPassed(message);
   if (ShortLineFormat(message.workText)) return Spam(message, "Text Format");
 
   const std::string subject = common::ToUpper(message.subject);
@@ -286,8 +300,17 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       return Spam(message, "Numbers (part)");
   }
 
+  return ContentPassed(message);
+}
+
+Classifier::Outcome Classifier::ContentPassed(MailMessage& message) {
   message.contentDone = 1;
   return message.dnsblDone ? Outcome::Finish : Outcome::Stop;
+}
+
+void Classifier::LearnGoodOnce(const MailMessage& message) {
+  if (services_.learning != nullptr && services_.learning->LessonOf(message) == MailLearning::Lesson::Forget)
+    services_.learning->Teach(message, MailLearning::Lesson::Good);
 }
 
 }  // namespace sorvane::filter

@@ -38,6 +38,11 @@ class Classifier {
   Outcome Step(model::MailMessage& message, std::unique_lock<std::mutex>& lock);
   Outcome BlocklistStep(model::MailMessage& message, std::unique_lock<std::mutex>& lock);
   Outcome ContentTests(model::MailMessage& message);
+  // No content test fired: the blocklists come next, unless they are done.
+  static Outcome ContentPassed(model::MailMessage& message);
+  // Mail of the friend list or the whitelist is good mail for the learning
+  // filter, counted once.
+  void LearnGoodOnce(const model::MailMessage& message);
   // Marks the message "Spam" for the reason given.
   static Outcome Spam(model::MailMessage& message, const std::string& reason);
   void Finish(model::MailMessage& message);

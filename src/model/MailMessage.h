@@ -50,6 +50,7 @@ struct MailMessage {
   uint32_t colour = 0;  // 0x00BBGGRR set by a custom rule, 0 none
   std::string category;
   std::string reason;
+  double learnedScore = -1;  // the learning filter's score (0 good .. 1 junk); negative when it gave none
   int classified = 0;
   int hasAttachment = 0;
   int junkTag = 0;

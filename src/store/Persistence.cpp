@@ -30,10 +30,12 @@ void ClearAll(Persistence& p) {
   p.config = AppConfig{};
 }
 
-// Reads sorvane.cfg; false after an allocation failure.
-bool LoadConfig(Persistence& p) {
+// Reads sorvane.cfg; false after an allocation failure. `missing` tells
+// whether there was none (a first start).
+bool LoadConfig(Persistence& p, bool& missing) {
   std::string bytes;
   if (const int error = ReadWholeFile(kConfigFileName, bytes); error != 0) {
+    missing = error == ENOENT;
     if (error != ENOENT) p.config.unreadableFiles.insert(kConfigFileName);
     p.errors.ReportError(kConfigMissing, 0);
     return true;
@@ -78,13 +80,18 @@ int LoadAll(Persistence& p) {
   if (const int error = LoadSettings(p.config, p.errors); error != 0 && error != ENOENT)
     p.config.unreadableFiles.insert(kSettingsFileName);
 
-  if (!LoadConfig(p)) {
+  bool firstStart = false;
+  if (!LoadConfig(p, firstStart)) {
     p.store.isLoading = false;
     return 0;
   }
 
   const std::set<std::string> unreadable = LoadListFiles(p.store, p.errors, p.pump);
   p.config.unreadableFiles.insert(unreadable.begin(), unreadable.end());
+  if (p.learning != nullptr) {
+    p.learning->Load(p.errors, firstStart);
+    p.learning->filter.enabled = p.config.learningFilter != 0;
+  }
   p.store.isLoading = false;
   return 1;
 }
@@ -102,6 +109,7 @@ void SaveAll(Persistence& p) {
   }
 
   SaveListFiles(p.store, p.errors, p.config.unreadableFiles, p.beforeReplace);
+  if (p.learning != nullptr && !p.learning->Save()) p.errors.ShowAppMessage("Error Saving Learning Database", "Error", 0);
 }
 
 }  // namespace sorvane::store

@@ -275,5 +275,116 @@ TEST_F(ClassifierTest, NothingToDoForUnfetchedOrWithdrawnRecords) {
   EXPECT_EQ(classifier.ClassifyStep(nullptr, lock), 0);
 }
 
+
+// A learning filter whose verdicts the test sets by subject, and that
+// records what it is taught.
+class ScriptedLearning : public MailLearning {
+ public:
+  void Teach(const MailMessage& message, Lesson lesson) override {
+    taught.emplace_back(message.uid, lesson);
+    lessons[message.uid] = lesson;
+  }
+  Lesson LessonOf(const MailMessage& message) override {
+    auto found = lessons.find(message.uid);
+    return found == lessons.end() ? Lesson::Forget : found->second;
+  }
+  LearnedVerdict Judge(const MailMessage& message) override {
+    for (const auto& [word, verdict] : verdicts)
+      if (message.subject.find(word) != std::string::npos) return verdict;
+    return {};
+  }
+  bool InGoodMail(const std::string&) override { return false; }
+
+  std::map<std::string, LearnedVerdict> verdicts = {
+      {"[junk]", {LearnedVerdict::Kind::Junk, 0.973}},
+      {"[good]", {LearnedVerdict::Kind::Good, 0.031}},
+      {"[unsure]", {LearnedVerdict::Kind::Unsure, 0.5}},
+  };
+  std::vector<std::pair<std::string, Lesson>> taught;
+  std::map<std::string, Lesson> lessons;
+};
+
+class LearnedClassifierTest : public ClassifierTest {
+ protected:
+  ScriptedLearning learning;
+  Classifier learned{store, FilterServices{&dictionary, &rules, &blocklist, &learning}};
+
+  void ClassifyLearned(MailMessage& message) {
+    for (int steps = 0; steps < 50 && learned.ClassifyStep(&message, lock) != 0; ++steps) {
+    }
+  }
+};
+
+TEST_F(LearnedClassifierTest, WhereTheLearningFilterDecides) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* category;
+    const char* reason;
+    double score;
+  };
+  const Case cases[] = {
+      {"learned-junk", Message("Ann Lee <ann.lee@example.com>", "Lunch [junk]", "See you.\n"), "Spam",
+       "Learned (0.97)", 0.973},
+      // Good mail skips the guesses: the address, letters, dictionary and number tests.
+      {"learned-good-dictionary", Message("Bo Ray <bo.ray@example.com>", "A miracle [good]", "A miracle.\n"), "",
+       "", 0.031},
+      {"learned-good-guesses", Message("x <bcdfgh@example.com>", "SOOOO GOOD V1agra [good]", "Hi.\n"), "", "", 0.031},
+      // Unsure: the fixed tests run as they always do.
+      {"unsure-dictionary", Message("Cy Doe <cy.doe@example.com>", "A miracle [unsure]", "Hi.\n"), "Spam",
+       "Dict: 'MIRACLE' (Subject)", 0.5},
+      {"untrained-dictionary", Message("Di Lo <di.lo@example.com>", "A miracle", "Hi.\n"), "Spam",
+       "Dict: 'MIRACLE' (Subject)", -1},
+      // What comes before it decides first.
+      {"rule-first", Message("Ed Ash <ed.ash@example.com>", "[rule] [junk]", "Hi.\n"), "Newsletter", "", -1},
+  };
+  // Each case has its own sender: a junk verdict may reject it.
+  int n = 0;
+  for (const Case& c : cases) {
+    MailMessage& m = Add("u" + std::to_string(n++), c.text + "Case " + c.name + "\n");
+    ClassifyLearned(m);
+    EXPECT_EQ(m.category, c.category) << c.name;
+    EXPECT_EQ(m.reason, c.reason) << c.name;
+    EXPECT_DOUBLE_EQ(m.learnedScore, c.score) << c.name;
+    EXPECT_EQ(m.junkTag != 0, std::string(c.category) == "Spam") << c.name;
+    EXPECT_EQ(m.classified, 1) << c.name;
+  }
+}
+
+TEST_F(LearnedClassifierTest, GoodMailStillMeetsTheSenderListsChecksumsAndBlocklists) {
+  AddToReject(store, "pat.doe@example.com");
+  MailMessage& rejected = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello [good]", "Plain.\n"));
+  ClassifyLearned(rejected);
+  EXPECT_EQ(rejected.category, "Blacklisted");
+
+  const std::string body = "Same body\nsecond line\nthird line\nfourth\nfifth\nsixth\n";
+  MailMessage& tagged = Add("u2", Message("Ann Lee <ann.lee@example.com>", "Offer [good]", body));
+  ClassifyLearned(tagged);
+  ASSERT_EQ(tagged.category, "");
+  AddChecksum(store, tagged.checksum, "someone@example.net", "Offer", "");
+  ClassifyLearned(tagged);
+  EXPECT_EQ(tagged.category, "Tagged");
+
+  AddUrl(store, "http://spam.example/buy/now.html", true);
+  blocklist.listed.insert("192.0.2.7");
+  MailMessage& relayed =
+      Add("u3", Message("Kim Ode <kim.ode@example.net>", "Hi [good]", "Go to http://spam.example/buy/x.html\n"));
+  ClassifyLearned(relayed);
+  EXPECT_EQ(relayed.category, "DNSBL");  // the listed link did not count, the relay did
+}
+
+TEST_F(LearnedClassifierTest, FriendsAndWhitelistedSendersCountAsGoodMailOnce) {
+  AddFriend(store, "bo.friend@example.com");
+  AddWhite(store, "pat.doe@example.com");
+  MailMessage& pal = Add("u1", Message("Bo <bo.friend@example.com>", "Hi", "Plain.\n"));
+  MailMessage& known = Add("u2", Message("Pat Doe <pat.doe@example.com>", "Hello", "Plain.\n"));
+  MailMessage& stranger = Add("u3", Message("Ann Lee <ann.lee@example.com>", "Hello", "Plain.\n"));
+  for (MailMessage* m : {&pal, &known, &stranger}) ClassifyLearned(*m);
+  pal.classified = 0;
+  ClassifyLearned(pal);  // looked at again: not taught again
+  using Lesson = MailLearning::Lesson;
+  EXPECT_EQ(learning.taught, (std::vector<std::pair<std::string, Lesson>>{{"u1", Lesson::Good}, {"u2", Lesson::Good}}));
+}
+
 }  // namespace
 }  // namespace sorvane::filter
