@@ -233,14 +233,14 @@ def timing(programs, count):
         for name, command, ok_codes in programs:
             results[name].append(timed(command, ok_codes))
     print(f"\nWhole-process classification of {count} messages (median of {TIMED_RUNS} runs, one process each)\n")
-    print(f"| {'program':<34} | {'wall':>9} | {'CPU':>9} | {'per message':>11} |")
-    print(f"|{'-' * 36}|{'-' * 11}|{'-' * 11}|{'-' * 13}|")
+    print(f"| {'program':<38} | {'wall':>9} | {'CPU':>9} | {'per message':>11} |")
+    print(f"|{'-' * 40}|{'-' * 11}|{'-' * 11}|{'-' * 13}|")
     medians = {}
     for name, _, _ in programs:
         wall = statistics.median(r[0] for r in results[name])
         cpu = statistics.median(r[1] for r in results[name])
         medians[name] = (wall, cpu)
-        print(f"| {name:<34} | {wall:7.3f} s | {cpu:7.3f} s | {1000 * wall / count:8.3f} ms |")
+        print(f"| {name:<38} | {wall:7.3f} s | {cpu:7.3f} s | {1000 * wall / count:8.3f} ms |")
     first, (wall_a, cpu_a) = next(iter(medians.items()))
     for other, (wall_b, cpu_b) in list(medians.items())[1:]:
         print(f"{other} / {first}: {wall_b / wall_a:.2f}x the wall time, {cpu_b / cpu_a:.2f}x the CPU time")
