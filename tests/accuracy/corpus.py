@@ -13,6 +13,10 @@ The training half is split once more, by another hash of HEX, into the
 part the filters learn from ("train", two thirds) and the part they are
 measured on ("measure", one third).
 
+Each copy is the message as a POP3 server would give it (the mailbox "From "
+separator line removed), with the anonymised local parts replaced by
+ordinary names.
+
 Usage: corpus.py PACKAGE_DIR OUT_DIR [--export DIR]
   writes OUT_DIR/{junk,good}/ (the whole training half) and
   OUT_DIR/{train,measure}/{junk,good}/ (the split, as hard links);
@@ -95,6 +99,16 @@ def replace_placeholders(message, hex_text):
     return b"\n".join(lines)
 
 
+def without_mbox_separator(message):
+    """The message as a POP3 server gives it: without the "From " line that
+    separates messages in a mailbox file (most of the corpus's files begin
+    with one, and a header parser may well take it for the sender)."""
+    if message.startswith(b"From "):
+        end = message.find(b"\n")
+        return b"" if end < 0 else message[end + 1:]
+    return message
+
+
 def training_half_files(package_dir):
     """(group, file name, HEX, is junk) of every training-half message, chosen by name alone."""
     data_dir = os.path.join(package_dir, "data")
@@ -136,7 +150,7 @@ def prepare(package_dir, out_dir, export_dir=None):
         kind = "junk" if is_junk else "good"
         # Only now is the file opened: its name put it in the training half.
         with open(os.path.join(package_dir, "data", group, name), "rb") as source:
-            message = replace_placeholders(source.read(), hex_text)
+            message = replace_placeholders(without_mbox_separator(source.read()), hex_text)
         target_name = f"{group}.{name}"
         target = os.path.join(out_dir, kind, target_name)
         with open(target, "wb") as out:

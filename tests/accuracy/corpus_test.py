@@ -55,7 +55,8 @@ class PrepareTest(unittest.TestCase):
                 path = os.path.join(folder, name)
                 if in_half:
                     with open(path, "wb") as out:
-                        out.write(b"From: zzzz@example.com\nTo: yyyy@example.org\n\nHi xxxx, " + name.encode() + b"\n")
+                        out.write(b"From zzzz@example.com  Thu Aug 22 12:36:23 2002\n"
+                                  b"From: zzzz@example.com\nTo: yyyy@example.org\n\nHi xxxx, " + name.encode() + b"\n")
                     kind = "junk" if group in corpus.JUNK_GROUPS else "good"
                     self.expected[f"{group}.{name}"] = kind
                 else:
@@ -79,12 +80,13 @@ class PrepareTest(unittest.TestCase):
         for name in self.listing("measure", "good"):
             self.assertTrue(corpus.in_measured_part(corpus.message_hex(name.split(".", 1)[1])))
 
-    def test_copies_have_their_placeholders_replaced_and_export_matches(self):
+    def test_copies_are_as_a_server_gives_them_and_export_matches(self):
         export = os.path.join(self.temp.name, "export")
         corpus.prepare(self.package, self.out, export)
         for name, kind in self.expected.items():
             with open(os.path.join(self.out, kind, name), "rb") as copy:
                 text = copy.read()
+            self.assertTrue(text.startswith(b"From: "), name)
             self.assertIsNone(re.search(rb"zzzz|yyyy|xxxx", text), name)
             with open(os.path.join(export, kind, name), "rb") as exported:
                 self.assertEqual(exported.read(), text)
@@ -95,6 +97,16 @@ class PrepareTest(unittest.TestCase):
         open(stale, "w").close()
         corpus.prepare(self.package, self.out)
         self.assertFalse(os.path.exists(stale))
+
+
+class MboxSeparatorTest(unittest.TestCase):
+    def test_only_a_leading_separator_line_goes(self):
+        for text, expected in [(b"From a@b.c  Thu Aug 22 2002\nFrom: a@b.c\n\nFrom here\n", b"From: a@b.c\n\nFrom here\n"),
+                               (b"From: a@b.c\n\nbody\n", b"From: a@b.c\n\nbody\n"),
+                               (b"Return-Path: <a@b.c>\nFrom a@b.c\n", b"Return-Path: <a@b.c>\nFrom a@b.c\n"),
+                               (b"From a@b.c", b"")]:
+            with self.subTest(text):
+                self.assertEqual(corpus.without_mbox_separator(text), expected)
 
 
 class PlaceholderTest(unittest.TestCase):
