@@ -52,8 +52,8 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
   }
 
   // One message after the other, each to the end (its DNS step included),
-  // as if they arrived in this order: what a junk verdict teaches re-marks
-  // the messages before it.
+  // as if they arrived in this order: a junk verdict's checksum catches the
+  // exact copies among the messages before it.
   {
     auto lock = store.Lock();
     for (const auto& entry : records)

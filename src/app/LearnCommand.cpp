@@ -18,17 +18,15 @@ constexpr int kExitFailed = 1;
 
 using filter::MailLearning;
 
-// The user's Junk tag on a classified message.
-void TagJunk(filter::Classifier&, filter::FilterServices& services, model::MailMessage& message,
-             std::unique_lock<std::mutex>&) {
-  services.learning->Teach(message, MailLearning::Lesson::Junk);
-}
-
-// The user's Accept tag on a classified message: good mail.
+// The user's Accept on a classified message (which a rule may have
+// accepted already): good mail.
 void TagAccept(filter::Classifier& classifier, filter::FilterServices& services, model::MailMessage& message,
                std::unique_lock<std::mutex>& lock) {
-  if (!message.acceptTag) classifier.ToggleAccept(&message, lock);
-  services.learning->Teach(message, MailLearning::Lesson::Good);
+  if (message.acceptTag) {
+    services.learning->Teach(message, MailLearning::Lesson::Good);
+  } else {
+    classifier.ToggleAccept(&message, lock);
+  }
 }
 
 std::string Summary(const LearnOptions& options, int learned, const filter::LearningFilter& filter) {
@@ -81,7 +79,7 @@ int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream
     while (classifier.ClassifyStep(record, lock) != 0) {
     }
     if (options.lesson == LearnOptions::Lesson::Junk) {
-      TagJunk(classifier, services, *record, lock);
+      classifier.TagJunk(record, lock);
     } else {
       TagAccept(classifier, services, *record, lock);
     }

@@ -34,7 +34,10 @@ class LearningFilter : public MailLearning {
  public:
   static constexpr uint32_t kMinimumLessons = 20;
   // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk.
-  static constexpr double kGoodCutoff = 0.20;
+  // The band between is narrow on the good side: where the learned score
+  // leans good, the fixed guesses that would run instead junk good mail at
+  // least as often as they catch junk.
+  static constexpr double kGoodCutoff = 0.45;
   static constexpr double kJunkCutoff = 0.90;
 
   void Teach(const model::MailMessage& message, Lesson lesson) override;

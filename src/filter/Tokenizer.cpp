@@ -96,9 +96,8 @@ class TokenWalker {
     Words("to:", message.toList);
     HeaderFields(message.headerText);
     for (const model::AddressEntry& url : message.urls) {
-      std::string normalised = parse::NormalizeUrl(url.text);
+      const std::string normalised = parse::NormalizeUrl(url.text);
       if (normalised.empty()) continue;
-      normalised.resize(std::min(normalised.size(), kMaxLinkTokenLength));
       Add("link:", normalised);
       Words("url:", url.text);
     }
@@ -113,7 +112,7 @@ class TokenWalker {
   void Add(std::string_view prefix, std::string_view token) {
     if (Full()) return;
     ++made_;
-    sink_.Add(prefix, token);
+    sink_.Add(prefix, token.substr(0, kMaxTokenLength));
   }
 
   // Each word of `text`, under `prefix`.
@@ -282,7 +281,7 @@ std::vector<std::string> MessageTokenTexts(const model::MailMessage& message) {
 }
 
 TokenHash LinkToken(std::string_view normalisedUrl) {
-  return HashMore(HashMore(kFnvOffset, "link:"), normalisedUrl.substr(0, kMaxLinkTokenLength));
+  return HashMore(HashMore(kFnvOffset, "link:"), normalisedUrl.substr(0, kMaxTokenLength));
 }
 
 }  // namespace sorvane::filter

@@ -35,7 +35,7 @@ inline constexpr size_t kMaxTokensPerMessage = 12000;  // tokens made; the rest 
 inline constexpr size_t kMinWordLength = 3;
 inline constexpr size_t kMaxWordLength = 30;
 inline constexpr size_t kMaxHeaderBytes = 65536;    // of the header text read
-inline constexpr size_t kMaxLinkTokenLength = 200;  // a normalised link is cut to this length
+inline constexpr size_t kMaxTokenLength = 200;   // a whole field taken as one token (a link, an address) is cut
 
 // A token's identity in the filter's memory and its database: a 64-bit hash
 // of its text (FNV-1a). It never changes, as stored counts rely on it.

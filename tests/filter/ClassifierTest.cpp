@@ -5,6 +5,7 @@
 
 #include "filter/Classifier.h"
 #include "filter/Lists.h"
+#include "parse/UrlNormalizer.h"
 #include "support/FetchedMessage.h"
 #include "support/RecordingSinks.h"
 
@@ -142,28 +143,110 @@ TEST_F(ClassifierTest, WhitelistedSenderSkipsTheContentTests) {
   EXPECT_TRUE(blocklist.asked.empty());
 }
 
-TEST_F(ClassifierTest, AJunkVerdictRejectsTheSenderAndReMarksTheOtherMessages) {
-  MailMessage& later = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
-  Classify(later);
-  EXPECT_EQ(later.category, "");
-  MailMessage& junk =
-      Add("u2", Message("Pat Doe <pat.doe@example.com>", "A miracle", "Visit http://www.spam.example/buy/now.html\n"));
+// A verdict the engine reaches by itself marks its own message and catches
+// exact copies; it lists neither the sender nor the links, or one guess on a
+// mailing-list message would spread through the whole list.
+TEST_F(ClassifierTest, AGuessMarksItsMessageAndTeachesOnlyItsChecksum) {
+  MailMessage& other = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
+  Classify(other);
+  const std::string body = "Visit http://www.spam.example/buy/now.html\n";
+  MailMessage& junk = Add("u2", Message("Pat Doe <pat.doe@example.com>", "A miracle", body));
   Classify(junk);
   EXPECT_EQ(junk.category, "Spam");
+  EXPECT_EQ(junk.junkTag, 1);
+  EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 0);
+  EXPECT_EQ(other.category, "");
+  EXPECT_EQ(other.junkTag, 0);
+  EXPECT_TRUE(store.urlList.empty());
+  EXPECT_NE(IsListedChecksum(store, junk.checksum), nullptr);
+
+  MailMessage& copy = Add("u3", Message("Kim Ode <kim.ode@example.net>", "Same thing", body));
+  Classify(copy);
+  EXPECT_EQ(copy.category, "Tagged");
+  EXPECT_EQ(store.LookupSender("kim.ode@example.net"), 0);
+}
+
+TEST_F(ClassifierTest, TheJunkTagTeachesTheSenderAndTheLinksNotInGoodMail) {
+  MailMessage& later = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
+  MailMessage& good = Add("u2", Message("Ann Lee <ann.lee@example.com>", "List digest",
+                                         "Unsubscribe: http://lists.example.org/listinfo/users\n"));
+  MailMessage& junk = Add("u3", Message("Pat Doe <pat.doe@example.com>", "A miracle",
+                                         "Visit http://www.spam.example/buy/now.html\n"
+                                         "Unsubscribe: http://lists.example.org/listinfo/users\n"));
+  for (MailMessage* m : {&later, &good, &junk}) Classify(*m);
+  classifier.ToggleAccept(&good, lock);
+  ASSERT_EQ(junk.category, "Spam");
+  ASSERT_EQ(later.junkTag, 0);
+
+  classifier.TagJunk(&junk, lock);
+  EXPECT_EQ(junk.junkTag, 1);
+  EXPECT_EQ(junk.deleteTag, 1);
   EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 2);
   EXPECT_EQ(later.category, "Blacklisted");
   EXPECT_EQ(later.junkTag, 1);
-  EXPECT_NE(IsListedChecksum(store, junk.checksum), nullptr);
   EXPECT_TRUE(IsListedUrl(store, "http://spam.example/buy/other.html"));
+  // The link the accepted message shares stays off the list.
+  EXPECT_FALSE(IsListedUrl(store, "http://lists.example.org/listinfo/users"));
+  EXPECT_EQ(good.junkTag, 0);
 
-  // A new message with the same link from someone else is caught by it.
+  // A new message with the listed link from someone else is caught by it,
+  // and that verdict teaches nothing about its sender.
   MailMessage& linked =
-      Add("u3", Message("Kim Ode <kim.ode@example.net>", "Hi", "Go to http://spam.example/buy/x.html today\n"));
+      Add("u4", Message("Kim Ode <kim.ode@example.net>", "Hi", "Go to http://spam.example/buy/x.html today\n"));
   Classify(linked);
   EXPECT_EQ(linked.category, "URL");
   EXPECT_EQ(linked.reason, "URL: 'http://spam.example/buy/x.html'");
-  // A link verdict teaches nothing about the sender.
   EXPECT_EQ(store.LookupSender("kim.ode@example.net"), 0);
+
+  // Untagging undoes it and protects the message.
+  classifier.ToggleJunk(&junk, lock);
+  EXPECT_EQ(junk.junkTag, 0);
+  EXPECT_EQ(junk.keepFlag, 1);
+  EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 3);
+  EXPECT_FALSE(IsListedUrl(store, "http://spam.example/buy/other.html"));
+}
+
+// Records what the tags teach, and says which links good mail holds.
+class RecordingLearning : public MailLearning {
+ public:
+  void Teach(const MailMessage& message, Lesson lesson) override { lessons.emplace_back(message.uid, lesson); }
+  Lesson LessonOf(const MailMessage& message) override {
+    for (auto it = lessons.rbegin(); it != lessons.rend(); ++it)
+      if (it->first == message.uid) return it->second;
+    return Lesson::Forget;
+  }
+  LearnedVerdict Judge(const MailMessage&) override { return {}; }
+  bool InGoodMail(const std::string& url) override { return goodLinks.count(url) != 0; }
+  std::vector<std::pair<std::string, Lesson>> lessons;
+  std::set<std::string> goodLinks;
+};
+
+TEST_F(ClassifierTest, EachTagTeachesTheLearningFilterAndNoGuessDoes) {
+  using Lesson = MailLearning::Lesson;
+  RecordingLearning learning;
+  learning.goodLinks.insert(parse::NormalizeUrl("http://lists.example.org/listinfo/users"));
+  Classifier taught(store, FilterServices{&dictionary, &rules, &blocklist, &learning});
+  MailMessage& m = Add("u1", Message("Pat Doe <pat.doe@example.com>", "A miracle",
+                                     "http://lists.example.org/listinfo/users http://spam.example/x\n"));
+  while (taught.ClassifyStep(&m, lock) != 0) {
+  }
+  ASSERT_EQ(m.category, "Spam");
+  EXPECT_TRUE(learning.lessons.empty());
+
+  taught.TagJunk(&m, lock);
+  EXPECT_TRUE(IsListedUrl(store, "http://spam.example/x"));
+  EXPECT_FALSE(IsListedUrl(store, "http://lists.example.org/listinfo/users"));
+  taught.UntagJunk(&m, lock);
+  taught.ToggleAccept(&m, lock);
+  taught.ToggleAccept(&m, lock);
+  taught.ToggleFriend(&m, lock);
+  taught.ToggleFriend(&m, lock);
+  taught.BlacklistSender(&m, true);
+  EXPECT_EQ(store.LookupSender("someone@example.com"), 2);
+  const std::vector<std::pair<std::string, Lesson>> expected = {
+      {"u1", Lesson::Junk}, {"u1", Lesson::Good},   {"u1", Lesson::Good},
+      {"u1", Lesson::Forget}, {"u1", Lesson::Good}, {"u1", Lesson::Forget}, {"u1", Lesson::Junk}};
+  EXPECT_EQ(learning.lessons, expected);
 }
 
 TEST_F(ClassifierTest, ListedChecksumTagsAMessage) {
@@ -233,6 +316,7 @@ TEST_F(ClassifierTest, FriendAndAcceptUndoJunk) {
   MailMessage& other = Add("u2", Message("Pat Doe <pat.doe@example.com>", "Another", "Hi.\n"));
   Classify(junk);
   Classify(other);
+  classifier.TagJunk(&junk, lock);
   ASSERT_EQ(other.category, "Blacklisted");
   classifier.ToggleFriend(&junk, lock);
   EXPECT_EQ(junk.friendTag, 1);
@@ -338,7 +422,6 @@ TEST_F(LearnedClassifierTest, WhereTheLearningFilterDecides) {
       // What comes before it decides first.
       {"rule-first", Message("Ed Ash <ed.ash@example.com>", "[rule] [junk]", "Hi.\n"), "Newsletter", "", -1},
   };
-  // Each case has its own sender: a junk verdict may reject it.
   int n = 0;
   for (const Case& c : cases) {
     MailMessage& m = Add("u" + std::to_string(n++), c.text + "Case " + c.name + "\n");

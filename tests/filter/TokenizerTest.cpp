@@ -106,6 +106,11 @@ TEST(Tokenizer, CapsHoldOnHostileInput) {
   EXPECT_TRUE(fromHeader.count("hdr:x-mailer:early"));
   EXPECT_FALSE(fromHeader.count("hdr:x-mailer:late"));
 
+  // A field taken whole is cut.
+  for (const std::string& token :
+       MessageTokenTexts(Analysed("From: <" + std::string(900, 'a') + "@example.com>\nSubject: x\n\nHi\n")))
+    EXPECT_LE(token.size(), std::string("fromdom:").size() + kMaxTokenLength) << token;
+
   // Markup that never closes, NUL bytes and lone bytes: words as far as they go.
   const std::set<std::string> broken = TokenSet(std::string("Subject: x\nContent-Type: text/html\n\n<font color=") +
                                                 std::string("a\0b<<<<", 7) + std::string(5000, '<') + "\n");

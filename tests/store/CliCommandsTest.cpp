@@ -152,9 +152,9 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
     rows.push_back(fields);
   }
   ASSERT_EQ(rows.size(), 3u) << run.out;
-  // The scam junks its sender and teaches its links: the earlier receipt
-  // shares the shop's link and is re-marked.
-  EXPECT_EQ(rows[0], (std::vector<std::string>{receipt, "URL", "", "DJB", "-"}));
+  // The scam is junked on its own: the earlier receipt shares the shop's
+  // link but stays as it was.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{receipt, "", "", "-", "-"}));
   EXPECT_EQ(rows[1][0], junk);
   EXPECT_EQ(rows[1][1], "Spam");
   EXPECT_EQ(rows[1][2].rfind("Dict: ", 0), 0u);
@@ -165,9 +165,9 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
   run = Cli(folder, {"classify", "--save", demo});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find(demo + "/30-dinner-friday-reply.eml\t"), std::string::npos);
-  EXPECT_NE(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
-  EXPECT_NE(test::ReadFile(folder / "URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"),
-            std::string::npos);
+  // What the guesses taught, their checksums, was saved; they listed no sender.
+  EXPECT_NE(test::ReadFile(folder / "checksum.dat"), "");
+  EXPECT_EQ(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test"), std::string::npos);
 }
 
 // The control bytes of `text` other than TAB and LF, as "\xHH" texts.
