@@ -10,10 +10,14 @@ namespace sorvane::mail {
 using common::Format;
 using model::MailMessage;
 
+bool Pop3Session::IsTaggedHere(const MailMessage& message) const {
+  return message.account == login_.accountName && message.deleteTag && !message.withdrawn;
+}
+
 void Pop3Session::NextTaggedMessage() {
   currentMessage_ = nullptr;
   for (MailMessage& message : ctx_.store.messages()) {
-    if (message.account == login_.accountName && message.deleteTag && !message.withdrawn) {
+    if (IsTaggedHere(message)) {
       currentMessage_ = &message;
       break;
     }
@@ -24,16 +28,20 @@ void Pop3Session::NextTaggedMessage() {
   }
   MailMessage& record = *currentMessage_;
   if (record.serverNumber <= lastListed_) {
-    ctx_.status.SetStatusLine(Format("Deleting #%d", record.serverNumber));
-    model::ListStore& store = ctx_.store;
-    --store.remainingToDelete;
-    if (store.deleteTotal > 0)
-      ctx_.status.SetProgress((store.deleteTotal - store.remainingToDelete) * 100 / store.deleteTotal);
+    ShowDeleting(record);
     SendLine(Format("UIDL %d\r\n", record.serverNumber));
     state_ = State::UidlSent;
     return;
   }
   Resync();
+}
+
+void Pop3Session::ShowDeleting(const MailMessage& record) {
+  ctx_.status.SetStatusLine(Format("Deleting #%d", record.serverNumber));
+  model::ListStore& store = ctx_.store;
+  --store.remainingToDelete;
+  if (store.deleteTotal > 0)
+    ctx_.status.SetProgress((store.deleteTotal - store.remainingToDelete) * 100 / store.deleteTotal);
 }
 
 void Pop3Session::Resync() {
@@ -99,10 +107,20 @@ void Pop3Session::QuarantineAndDelete() {
     SendDele();
     return;
   }
+  SendCopyFetch();
+}
+
+void Pop3Session::SendCopyFetch() {
+  const int number = currentMessage_->serverNumber;
   bytesReceived_ = 0;
-  linesReceived_ = 0;
   copyFaithful_ = true;
-  SendLine(Format("RETR %d\r\n", record.serverNumber));
+  SendLine(Format("RETR %d\r\n", number));
+  if (pipelining_) {
+    // The deletions wait for the copy; the replies before it count their own lines.
+    inFlight_.push_back(InFlight{InFlight::Kind::Copy, number, currentMessage_});
+  } else {
+    linesReceived_ = 0;
+  }
   state_ = State::QuarantineReceiving;
 }
 
@@ -111,12 +129,14 @@ void Pop3Session::HandleQuarantineLine() {
   if (linesReceived_ == 1 && FirstTokenIs("+OK")) return;
   if (linesReceived_ == 1 && IsErrorReply()) {
     // The message cannot be read, so it is not deleted either.
+    ReplyEnded();
     DropCopy();
     ShowFault(Format("The server would not send message %d for its copy; it was not deleted", record.serverNumber));
     Finish();
     return;
   }
   if (IsDotLine(currentLine_)) {
+    ReplyEnded();
     // DELE only for a copy that holds the message as the server has it.
     std::string fault;
     if (!copyFaithful_) {
@@ -149,19 +169,31 @@ void Pop3Session::HandleQuarantineLine() {
 }
 
 void Pop3Session::SendDele() {
-  SendLine(Format("DELE %d\r\n", currentMessage_->serverNumber));
-  state_ = State::DeleSent;
+  const int number = currentMessage_->serverNumber;
+  SendLine(Format("DELE %d\r\n", number));
+  if (pipelining_) {
+    // The reply withdraws the record; the next deletions go out meanwhile.
+    inFlight_.push_back(InFlight{InFlight::Kind::Dele, number, currentMessage_});
+    currentMessage_ = nullptr;
+    state_ = State::Deleting;
+  } else {
+    state_ = State::DeleSent;
+  }
 }
 
 void Pop3Session::Deleted() {
+  Withdraw(*currentMessage_);
+  currentMessage_ = nullptr;
+  NextTaggedMessage();
+}
+
+void Pop3Session::Withdraw(MailMessage& record) {
   model::ListStore& store = ctx_.store;
   --store.messageTotal;
   --store.serversTotal;
   --store.recordCounter;
   --ctx_.worker.serverCount;
-  currentMessage_->withdrawn = 1;
-  currentMessage_ = nullptr;
-  NextTaggedMessage();
+  record.withdrawn = 1;
 }
 
 }  // namespace sorvane::mail
