@@ -116,8 +116,8 @@ void Pop3Session::SendCopyFetch() {
   copyFaithful_ = true;
   SendLine(Format("RETR %d\r\n", number));
   if (pipelining_) {
-    // The deletions wait for the copy; the replies before it count their own lines.
-    inFlight_.push_back(InFlight{InFlight::Kind::Copy, number, currentMessage_});
+    // The deletions wait for the copy.
+    Expect(InFlight{InFlight::Kind::Copy, number, currentMessage_});
   } else {
     linesReceived_ = 0;
   }
@@ -173,7 +173,7 @@ void Pop3Session::SendDele() {
   SendLine(Format("DELE %d\r\n", number));
   if (pipelining_) {
     // The reply withdraws the record; the next deletions go out meanwhile.
-    inFlight_.push_back(InFlight{InFlight::Kind::Dele, number, currentMessage_});
+    Expect(InFlight{InFlight::Kind::Dele, number, currentMessage_});
     currentMessage_ = nullptr;
     state_ = State::Deleting;
   } else {

@@ -40,6 +40,13 @@ void Pop3Session::HandleReplyInFlight() {
   }
 }
 
+void Pop3Session::Expect(InFlight command) {
+  // The next line the server sends is the first of this reply.
+  if (inFlight_.empty()) linesReceived_ = 0;
+  listedBytesInFlight_ += command.listedBytes;
+  inFlight_.push_back(command);
+}
+
 void Pop3Session::ReplyEnded() {
   if (inFlight_.empty()) return;
   listedBytesInFlight_ -= inFlight_.front().listedBytes;
@@ -159,9 +166,8 @@ void Pop3Session::FillWindow() {
 
 void Pop3Session::SendFetch(int number) {
   SendLine(topAllowed_ ? Format("TOP %d %d\r\n", number, kTopLines) : Format("RETR %d\r\n", number));
-  const std::int64_t listed = std::clamp<std::int64_t>(ListedSize(number), 0, kMessageCap);
-  inFlight_.push_back(InFlight{InFlight::Kind::Headers, number, nullptr, listed});
-  listedBytesInFlight_ += listed;
+  Expect(
+      InFlight{InFlight::Kind::Headers, number, nullptr, std::clamp<std::int64_t>(ListedSize(number), 0, kMessageCap)});
 }
 
 void Pop3Session::DiscardFetch(int number) {

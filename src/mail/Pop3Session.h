@@ -236,6 +236,8 @@ class Pop3Session : public common::LineSocket {
   void SendFetch(int number);
   // A fetch of message `number` still in flight is not wanted after all.
   void DiscardFetch(int number);
+  // A command just sent: its reply comes after those already in flight.
+  void Expect(InFlight command);
   // The reply of the oldest command in flight is complete.
   void ReplyEnded();
   // A "." kept as data was followed by the status line of the next reply:

@@ -383,6 +383,20 @@ TEST_F(Pop3PipelineDeleteTest, DeletesOnlyMessagesWhoseNumberAndIdTheListConfirm
   EXPECT_TRUE(errors.errors().empty());
 }
 
+TEST_F(Pop3PipelineDeleteTest, ACopyFirstAfterTheListsHoldsTheMessageAlone) {
+  quarantine = &fake;
+  std::vector<Message> box = {MakeMessage("a"), MakeMessage("b")};
+  MailMessage& a = Tagged("a", 1, box[0].text, false);
+  MailMessage& b = Tagged("b", 2, box[1].text, true);
+  StartDeleting(box, {"a", "b"});
+  EXPECT_EQ(transport->TakeWritten(), "RETR 1\r\n");
+  Exchange(Top(box[0]), "DELE 1\r\nDELE 2\r\n");
+  Exchange("+OK\r\n+OK\r\n", "QUIT\r\n");
+  EXPECT_EQ(fake.copies, (std::vector<std::string>{box[0].text, box[1].text}));
+  EXPECT_EQ(a.withdrawn, 1);
+  EXPECT_EQ(b.withdrawn, 1);
+}
+
 TEST_F(Pop3PipelineDeleteTest, DropWithDelesInFlightWithdrawsOnlyWhatTheServerConfirmed) {
   std::vector<Message> box = {MakeMessage("a"), MakeMessage("b"), MakeMessage("c")};
   MailMessage& a = Tagged("a", 1, box[0].text, true);
