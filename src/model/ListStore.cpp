@@ -68,6 +68,7 @@ void ListStore::ClearMessages() {
   serversTotal = 0;
   recordCounter = 0;
   ++chainGeneration_;
+  ++removals_;
 }
 
 int ListStore::DestroyWithdrawn() {
@@ -82,6 +83,7 @@ int ListStore::DestroyWithdrawn() {
       ++it;
     }
   }
+  if (destroyed > 0) ++removals_;
   return destroyed;
 }
 

@@ -96,6 +96,9 @@ class ListStore {
   // Bumped by ClearMessages, so a walker that let go of the lock can tell that
   // its position is gone.
   unsigned chainGeneration() const { return chainGeneration_; }
+  // Bumped whenever records leave the chain (ClearMessages, DestroyWithdrawn):
+  // pointers to records kept from before may be void.
+  unsigned removals() const { return removals_; }
 
   // The custom rules, newest first ("rules.dat" order reversed, as loaded).
   RuleList rules;
@@ -158,6 +161,7 @@ class ListStore {
   UidIndex byUid_;
   uint64_t appended_ = 0;
   unsigned chainGeneration_ = 0;
+  unsigned removals_ = 0;
 };
 
 }  // namespace sorvane::model
