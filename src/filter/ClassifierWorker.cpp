@@ -106,17 +106,21 @@ void ClassifierWorker::TakeUpRecords() {
 // Rounds ------------------------------------------------------------------------
 
 bool ClassifierWorker::PauseAfterStep(MailMessage& message, std::unique_lock<std::mutex>& lock) {
+  const unsigned generation = store_.chainGeneration();
+  // The lock is let go between steps, without a pause too, so that a session
+  // fetching the next records is not held up for a whole round. The record
+  // stays pinned meanwhile.
+  message.busy = 1;
+  lock.unlock();
   if (pauses_.perMessage.count() > 0) {
-    const unsigned generation = store_.chainGeneration();
-    // The record stays pinned while the lock is let go for the pause.
-    message.busy = 1;
-    lock.unlock();
     Pause(pauses_.perMessage);
-    lock.lock();
-    // A clear of the whole chain took the record with it.
-    if (store_.chainGeneration() != generation) return QueuesValid();
-    message.busy = 0;
+  } else {
+    std::this_thread::yield();
   }
+  lock.lock();
+  // A clear of the whole chain took the record with it.
+  if (store_.chainGeneration() != generation) return QueuesValid();
+  message.busy = 0;
   return QueuesValid();
 }
 
