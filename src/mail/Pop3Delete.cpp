@@ -79,7 +79,7 @@ void Pop3Session::QuarantineAndDelete() {
   MailMessage& record = *currentMessage_;
   QuarantineStep* quarantine = ctx_.quarantine;
   if (quarantine == nullptr || !quarantine->Wants(record)) {
-    SendDele();
+    SendDele(record);
     return;
   }
   AccountStatus(Format("Quarantining %d", record.serverNumber), 0);
@@ -98,16 +98,47 @@ void Pop3Session::QuarantineAndDelete() {
   quarantineOpen_ = true;
   if (haveWholeText) {
     quarantine->Write(record.rawText);
-    quarantineOpen_ = false;
-    if (!quarantine->Finish(record)) {
-      Finish();
-      return;
-    }
-    record.quarantined = 1;
-    SendDele();
+    CompleteCopy();
     return;
   }
   SendCopyFetch();
+}
+
+void Pop3Session::CompleteCopy() {
+  MailMessage& record = *currentMessage_;
+  quarantineOpen_ = false;
+  if (pipelining_) {
+    // On the disk together with the copies that follow, before their DELEs.
+    if (!ctx_.quarantine->FinishUnsynced(record)) {
+      Finish();
+      return;
+    }
+    copiesToSync_.push_back(&record);
+    currentMessage_ = nullptr;
+    state_ = State::Deleting;
+    return;
+  }
+  if (!ctx_.quarantine->Finish(record)) {
+    Finish();
+    return;
+  }
+  record.quarantined = 1;
+  SendDele(record);
+}
+
+bool Pop3Session::SyncCopies() {
+  if (copiesToSync_.empty()) return true;
+  const std::vector<MailMessage*> copied = std::move(copiesToSync_);
+  copiesToSync_.clear();
+  if (!ctx_.quarantine->SyncFinished()) {
+    Finish();
+    return false;
+  }
+  for (MailMessage* record : copied) {
+    record->quarantined = 1;
+    SendDele(*record);
+  }
+  return true;
 }
 
 void Pop3Session::SendCopyFetch() {
@@ -152,13 +183,7 @@ void Pop3Session::HandleQuarantineLine() {
       Finish();
       return;
     }
-    quarantineOpen_ = false;
-    if (!ctx_.quarantine->Finish(record)) {
-      Finish();
-      return;
-    }
-    record.quarantined = 1;
-    SendDele();
+    CompleteCopy();
     return;
   }
   const std::string_view text = MessageLine();
@@ -168,14 +193,11 @@ void Pop3Session::HandleQuarantineLine() {
   if (copyFaithful_) ctx_.quarantine->Write(text);
 }
 
-void Pop3Session::SendDele() {
-  const int number = currentMessage_->serverNumber;
-  SendLine(Format("DELE %d\r\n", number));
+void Pop3Session::SendDele(MailMessage& record) {
+  SendLine(Format("DELE %d\r\n", record.serverNumber));
   if (pipelining_) {
     // The reply withdraws the record; the next deletions go out meanwhile.
-    Expect(InFlight{InFlight::Kind::Dele, number, currentMessage_});
-    currentMessage_ = nullptr;
-    state_ = State::Deleting;
+    Expect(InFlight{InFlight::Kind::Dele, record.serverNumber, &record});
   } else {
     state_ = State::DeleSent;
   }

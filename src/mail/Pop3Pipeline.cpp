@@ -226,10 +226,10 @@ MailMessage* Pop3Session::NextTaggedRecord() {
 }
 
 void Pop3Session::ContinueDeletion() {
-  while (state_ == State::Deleting && inFlight_.size() < kMaxCommandsInFlight) {
+  while (state_ == State::Deleting && inFlight_.size() + copiesToSync_.size() < kMaxCommandsInFlight) {
     MailMessage* record = NextTaggedRecord();
     if (record == nullptr) {
-      Finish();
+      if (SyncCopies()) Finish();
       return;
     }
     if (record->serverNumber <= lastListed_) ShowDeleting(*record);
@@ -247,6 +247,9 @@ void Pop3Session::ContinueDeletion() {
     currentMessage_ = record;
     QuarantineAndDelete();
   }
+  // The walk waits (for room in the window, or for a copy's RETR): the copies
+  // made so far go to the disk meanwhile and their DELEs out.
+  SyncCopies();
 }
 
 void Pop3Session::HandleDeleReply() {

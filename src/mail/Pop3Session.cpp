@@ -482,10 +482,12 @@ void Pop3Session::Finish() {
     for (InFlight& command : inFlight_)
       if (command.kind != InFlight::Kind::Dele) command.kind = InFlight::Kind::Discard;
     DropCopy();
+    copiesToSync_.clear();
     state_ = State::Draining;
     return;
   }
   DropCopy();
+  copiesToSync_.clear();
   SendLine("QUIT\r\n");
   state_ = State::QuitSent;
   ctx_.status.SetListChanged();

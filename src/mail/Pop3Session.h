@@ -189,7 +189,14 @@ class Pop3Session : public common::LineSocket {
   void Resync();
   void QuarantineAndDelete();
   void SendCopyFetch();
-  void SendDele();
+  // The current record's copy is written: complete it (pipelining: to be
+  // synced with others) and delete the message.
+  void CompleteCopy();
+  // Pipelining: makes the copies completed since the last call durable
+  // together, then sends their DELEs; false (and the session finishing)
+  // when the sync failed.
+  bool SyncCopies();
+  void SendDele(model::MailMessage& record);
   void Deleted();
   // The record's message is gone from the server (deleted, or no longer
   // there): the record is withdrawn and the totals count it out.
@@ -290,6 +297,8 @@ class Pop3Session : public common::LineSocket {
   // By message number - 1; empty: not listed.
   std::vector<std::string> listedUids_;
   std::deque<InFlight> inFlight_;
+  // Copies complete but not yet synced, whose DELE waits for SyncCopies.
+  std::vector<model::MailMessage*> copiesToSync_;
   std::int64_t listedBytesInFlight_ = 0;
   // The highest message number the window has looked at.
   int fetchedAhead_ = 0;

@@ -364,10 +364,10 @@ TEST_F(Pop3PipelineDeleteTest, DeletesOnlyMessagesWhoseNumberAndIdTheListConfirm
   MailMessage& other = Tagged("junk", 2, box[1].text, true, "Work");
   MailMessage& third = Tagged("third", 5, box[4].text, true);
   StartDeleting(box, {"keep", "junk", "reused", "moved", "third"});
-  // Every DELE for a copy already whole goes out at once; the copy of the
-  // moved message is fetched first.
-  EXPECT_EQ(transport->TakeWritten(), "DELE 2\r\nRETR 4\r\n");
-  Exchange("+OK\r\n+OK\r\n" + box[3].text + ".\r\n", "DELE 4\r\nDELE 5\r\n");
+  // The copy of the moved message is fetched first; the copies already whole
+  // are on the disk meanwhile, and their DELEs go out.
+  EXPECT_EQ(transport->TakeWritten(), "RETR 4\r\nDELE 2\r\n");
+  Exchange(Top(box[3]) + "+OK\r\n", "DELE 4\r\nDELE 5\r\n");
   Exchange("+OK\r\n+OK\r\n", "QUIT\r\n");
   EXPECT_EQ(fake.copies, (std::vector<std::string>{box[1].text, box[3].text, box[4].text}));
   EXPECT_EQ(junk.withdrawn, 1);
@@ -395,6 +395,51 @@ TEST_F(Pop3PipelineDeleteTest, ACopyFirstAfterTheListsHoldsTheMessageAlone) {
   EXPECT_EQ(fake.copies, (std::vector<std::string>{box[0].text, box[1].text}));
   EXPECT_EQ(a.withdrawn, 1);
   EXPECT_EQ(b.withdrawn, 1);
+}
+
+// Copies completed without a sync, then synced together, as the real
+// writer does for a pipelining session.
+class BatchQuarantine : public FakeQuarantine {
+ public:
+  bool FinishUnsynced(const MailMessage& message) override {
+    unsynced.push_back(message.uid);
+    return Finish(message);
+  }
+  bool SyncFinished() override {
+    ++syncs;
+    if (syncSucceeds) synced.insert(synced.end(), unsynced.begin(), unsynced.end());
+    unsynced.clear();
+    return syncSucceeds;
+  }
+
+  bool syncSucceeds = true;
+  int syncs = 0;
+  std::vector<std::string> unsynced;
+  std::vector<std::string> synced;
+};
+
+TEST_F(Pop3PipelineDeleteTest, ADeleFollowsTheSyncOfItsCopyAndOneSyncServesManyCopies) {
+  for (bool syncSucceeds : {true, false}) {
+    SCOPED_TRACE(syncSucceeds ? "synced" : "the sync failed");
+    store.ClearMessages();
+    BatchQuarantine batch;
+    batch.syncSucceeds = syncSucceeds;
+    quarantine = &batch;
+    std::vector<Message> box = {MakeMessage("a"), MakeMessage("b"), MakeMessage("c")};
+    std::vector<MailMessage*> tagged;
+    for (int i = 0; i < 3; ++i) tagged.push_back(&Tagged("u" + std::to_string(i + 1), i + 1, box[i].text, true));
+    StartDeleting(box, {"u1", "u2", "u3"});
+    EXPECT_EQ(batch.syncs, 1);
+    if (!syncSucceeds) {
+      EXPECT_EQ(transport->TakeWritten(), "QUIT\r\n");
+      for (MailMessage* record : tagged) EXPECT_EQ(record->quarantined + record->withdrawn, 0);
+      continue;
+    }
+    EXPECT_EQ(batch.synced, (std::vector<std::string>{"u1", "u2", "u3"}));
+    EXPECT_EQ(transport->TakeWritten(), "DELE 1\r\nDELE 2\r\nDELE 3\r\n");
+    Exchange("+OK\r\n+OK\r\n+OK\r\n", "QUIT\r\n");
+    for (MailMessage* record : tagged) EXPECT_EQ(record->quarantined + record->withdrawn, 2);
+  }
 }
 
 TEST_F(Pop3PipelineDeleteTest, DropWithDelesInFlightWithdrawsOnlyWhatTheServerConfirmed) {
@@ -437,8 +482,8 @@ TEST_F(Pop3PipelineDeleteTest, NoDeleWhenACopyCannotBeMadeButConfirmedDeletionsC
   MailMessage& c = Tagged("c", 3, box[2].text, true);
   b.size = 5000;  // the copy will arrive shorter than listed
   StartDeleting(box, {"a", "b", "c"});
-  EXPECT_EQ(transport->TakeWritten(), "DELE 1\r\nRETR 2\r\n");
-  Exchange("+OK\r\n+OK\r\n" + box[1].text + ".\r\n", "QUIT\r\n");
+  EXPECT_EQ(transport->TakeWritten(), "RETR 2\r\nDELE 1\r\n");
+  Exchange(Top(box[1]) + "+OK\r\n", "QUIT\r\n");
   EXPECT_EQ(a.withdrawn, 1);
   EXPECT_EQ(b.withdrawn, 0);
   EXPECT_EQ(c.withdrawn, 0);
