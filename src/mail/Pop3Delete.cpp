@@ -91,6 +91,11 @@ void Pop3Session::QuarantineAndDelete() {
     Finish();
     return;
   }
+  // Pipelining: the copy is opened when its RETR's reply comes.
+  if (pipelining_ && !haveWholeText) {
+    SendCopyFetch();
+    return;
+  }
   if (!quarantine->Begin(record)) {
     Finish();
     return;
@@ -98,14 +103,13 @@ void Pop3Session::QuarantineAndDelete() {
   quarantineOpen_ = true;
   if (haveWholeText) {
     quarantine->Write(record.rawText);
-    CompleteCopy();
+    CompleteCopy(record);
     return;
   }
   SendCopyFetch();
 }
 
-void Pop3Session::CompleteCopy() {
-  MailMessage& record = *currentMessage_;
+void Pop3Session::CompleteCopy(MailMessage& record) {
   quarantineOpen_ = false;
   if (pipelining_) {
     // On the disk together with the copies that follow, before their DELEs.
@@ -114,8 +118,6 @@ void Pop3Session::CompleteCopy() {
       return;
     }
     copiesToSync_.push_back(&record);
-    currentMessage_ = nullptr;
-    state_ = State::Deleting;
     return;
   }
   if (!ctx_.quarantine->Finish(record)) {
@@ -142,21 +144,32 @@ bool Pop3Session::SyncCopies() {
 }
 
 void Pop3Session::SendCopyFetch() {
-  const int number = currentMessage_->serverNumber;
+  MailMessage& record = *currentMessage_;
+  SendLine(Format("RETR %d\r\n", record.serverNumber));
+  if (pipelining_) {
+    // The deletions go on; the DELE of this one waits for its copy.
+    Expect(InFlight{InFlight::Kind::Copy, record.serverNumber, &record,
+                    std::clamp<std::int64_t>(record.size, 0, kMessageCap)});
+    return;
+  }
   bytesReceived_ = 0;
   copyFaithful_ = true;
-  SendLine(Format("RETR %d\r\n", number));
-  if (pipelining_) {
-    // The deletions wait for the copy.
-    Expect(InFlight{InFlight::Kind::Copy, number, currentMessage_});
-  } else {
-    linesReceived_ = 0;
-  }
+  linesReceived_ = 0;
   state_ = State::QuarantineReceiving;
 }
 
 void Pop3Session::HandleQuarantineLine() {
-  MailMessage& record = *currentMessage_;
+  // Pipelining: the reply of the oldest command, a RETR for its own record.
+  MailMessage& record = pipelining_ ? *inFlight_.front().record : *currentMessage_;
+  if (pipelining_ && linesReceived_ == 1 && !IsErrorReply()) {
+    bytesReceived_ = 0;
+    copyFaithful_ = true;
+    if (!ctx_.quarantine->Begin(record)) {
+      Finish();  // the rest of the reply is read and dropped
+      return;
+    }
+    quarantineOpen_ = true;
+  }
   if (linesReceived_ == 1 && FirstTokenIs("+OK")) return;
   if (linesReceived_ == 1 && IsErrorReply()) {
     // The message cannot be read, so it is not deleted either.
@@ -183,7 +196,7 @@ void Pop3Session::HandleQuarantineLine() {
       Finish();
       return;
     }
-    CompleteCopy();
+    CompleteCopy(record);
     return;
   }
   const std::string_view text = MessageLine();

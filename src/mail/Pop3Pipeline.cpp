@@ -226,10 +226,17 @@ MailMessage* Pop3Session::NextTaggedRecord() {
 }
 
 void Pop3Session::ContinueDeletion() {
-  while (state_ == State::Deleting && inFlight_.size() + copiesToSync_.size() < kMaxCommandsInFlight) {
+  // A copy being written from its RETR's reply is the one copy open: the
+  // walk goes on once it is complete.
+  if (quarantineOpen_) return;
+  while (state_ == State::Deleting && inFlight_.size() + copiesToSync_.size() < kMaxCommandsInFlight &&
+         listedBytesInFlight_ < kMaxListedBytesInFlight) {
     MailMessage* record = NextTaggedRecord();
     if (record == nullptr) {
-      if (SyncCopies()) Finish();
+      // The end, once the copies still on their way are in.
+      const bool copying = std::any_of(inFlight_.begin(), inFlight_.end(),
+                                       [](const InFlight& command) { return command.kind == InFlight::Kind::Copy; });
+      if (SyncCopies() && !copying) Finish();
       return;
     }
     if (record->serverNumber <= lastListed_) ShowDeleting(*record);
@@ -247,8 +254,8 @@ void Pop3Session::ContinueDeletion() {
     currentMessage_ = record;
     QuarantineAndDelete();
   }
-  // The walk waits (for room in the window, or for a copy's RETR): the copies
-  // made so far go to the disk meanwhile and their DELEs out.
+  // The walk waits for room in the window: the copies made so far go to the
+  // disk meanwhile and their DELEs out.
   SyncCopies();
 }
 

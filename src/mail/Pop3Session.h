@@ -189,9 +189,9 @@ class Pop3Session : public common::LineSocket {
   void Resync();
   void QuarantineAndDelete();
   void SendCopyFetch();
-  // The current record's copy is written: complete it (pipelining: to be
-  // synced with others) and delete the message.
-  void CompleteCopy();
+  // The record's copy is written: complete it (pipelining: to be synced
+  // with others) and delete the message.
+  void CompleteCopy(model::MailMessage& record);
   // Pipelining: makes the copies completed since the last call durable
   // together, then sends their DELEs; false (and the session finishing)
   // when the sync failed.

@@ -364,12 +364,12 @@ TEST_F(Pop3PipelineDeleteTest, DeletesOnlyMessagesWhoseNumberAndIdTheListConfirm
   MailMessage& other = Tagged("junk", 2, box[1].text, true, "Work");
   MailMessage& third = Tagged("third", 5, box[4].text, true);
   StartDeleting(box, {"keep", "junk", "reused", "moved", "third"});
-  // The copy of the moved message is fetched first; the copies already whole
-  // are on the disk meanwhile, and their DELEs go out.
-  EXPECT_EQ(transport->TakeWritten(), "RETR 4\r\nDELE 2\r\n");
-  Exchange(Top(box[3]) + "+OK\r\n", "DELE 4\r\nDELE 5\r\n");
-  Exchange("+OK\r\n+OK\r\n", "QUIT\r\n");
-  EXPECT_EQ(fake.copies, (std::vector<std::string>{box[1].text, box[3].text, box[4].text}));
+  // The moved message's copy comes with RETR; the copies already whole are
+  // on the disk meanwhile, and their DELEs go out. Its DELE follows its copy.
+  EXPECT_EQ(transport->TakeWritten(), "RETR 4\r\nDELE 2\r\nDELE 5\r\n");
+  Exchange(Top(box[3]) + "+OK\r\n+OK\r\n", "DELE 4\r\n");
+  Exchange("+OK\r\n", "QUIT\r\n");
+  EXPECT_EQ(fake.copies, (std::vector<std::string>{box[1].text, box[4].text, box[3].text}));
   EXPECT_EQ(junk.withdrawn, 1);
   EXPECT_EQ(moved.withdrawn, 1);
   EXPECT_EQ(moved.serverNumber, 4);
@@ -389,10 +389,10 @@ TEST_F(Pop3PipelineDeleteTest, ACopyFirstAfterTheListsHoldsTheMessageAlone) {
   MailMessage& a = Tagged("a", 1, box[0].text, false);
   MailMessage& b = Tagged("b", 2, box[1].text, true);
   StartDeleting(box, {"a", "b"});
-  EXPECT_EQ(transport->TakeWritten(), "RETR 1\r\n");
-  Exchange(Top(box[0]), "DELE 1\r\nDELE 2\r\n");
+  EXPECT_EQ(transport->TakeWritten(), "RETR 1\r\nDELE 2\r\n");
+  Exchange(Top(box[0]), "DELE 1\r\n");
   Exchange("+OK\r\n+OK\r\n", "QUIT\r\n");
-  EXPECT_EQ(fake.copies, (std::vector<std::string>{box[0].text, box[1].text}));
+  EXPECT_EQ(fake.copies, (std::vector<std::string>{box[1].text, box[0].text}));
   EXPECT_EQ(a.withdrawn, 1);
   EXPECT_EQ(b.withdrawn, 1);
 }
@@ -482,11 +482,11 @@ TEST_F(Pop3PipelineDeleteTest, NoDeleWhenACopyCannotBeMadeButConfirmedDeletionsC
   MailMessage& c = Tagged("c", 3, box[2].text, true);
   b.size = 5000;  // the copy will arrive shorter than listed
   StartDeleting(box, {"a", "b", "c"});
-  EXPECT_EQ(transport->TakeWritten(), "RETR 2\r\nDELE 1\r\n");
-  Exchange(Top(box[1]) + "+OK\r\n", "QUIT\r\n");
+  EXPECT_EQ(transport->TakeWritten(), "RETR 2\r\nDELE 1\r\nDELE 3\r\n");
+  Exchange(Top(box[1]) + "+OK\r\n+OK\r\n", "QUIT\r\n");
   EXPECT_EQ(a.withdrawn, 1);
   EXPECT_EQ(b.withdrawn, 0);
-  EXPECT_EQ(c.withdrawn, 0);
+  EXPECT_EQ(c.withdrawn, 1);
   EXPECT_EQ(fake.abandoned, 1);
   EXPECT_NE(status.last().text.find("it was not deleted"), std::string::npos) << status.last().text;
 }
