@@ -227,8 +227,9 @@ MailMessage* Pop3Session::NextTaggedRecord() {
 
 void Pop3Session::ContinueDeletion() {
   // A copy being written from its RETR's reply is the one copy open: the
-  // walk goes on once it is complete.
-  if (quarantineOpen_) return;
+  // walk goes on once it is complete. And it goes on once the window is half
+  // empty, so that the copies it makes are synced many at a time.
+  if (quarantineOpen_ || inFlight_.size() > kMaxCommandsInFlight / 2) return;
   while (state_ == State::Deleting && inFlight_.size() + copiesToSync_.size() < kMaxCommandsInFlight &&
          listedBytesInFlight_ < kMaxListedBytesInFlight) {
     MailMessage* record = NextTaggedRecord();
