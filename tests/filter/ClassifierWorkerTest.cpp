@@ -211,8 +211,10 @@ TEST(ClassifierWorker, RecordsDestroyedBetweenRoundsAreForgotten) {
       if (m.uid == "u1" || m.uid == "never-fetched") m.withdrawn = 1;
     EXPECT_EQ(store.DestroyWithdrawn(), 2);
   }
+  // As many new ones: the chain is as long as before.
+  AddPlainMessages(store, 4, 2);
   for (int round = 0; round < 8; ++round) worker.Round();
-  EXPECT_EQ(Classified(store), "u0 u2 u3 ");
+  EXPECT_EQ(Classified(store), "u0 u2 u3 u4 u5 ");
 }
 
 }  // namespace
