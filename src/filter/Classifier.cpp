@@ -220,6 +220,7 @@ Classifier::Outcome Classifier::Step(MailMessage& message, std::unique_lock<std:
     parse::AnalyzeBody(message);
     message.urlKeys.clear();
     if (message.checksum == 0) message.checksum = -1;
+    store_.NoteChecksum(message);
     return Outcome::Stop;
   }
   if (message.contentDone && !message.dnsblDone) return BlocklistStep(message, lock);

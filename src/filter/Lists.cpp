@@ -215,8 +215,7 @@ void AddChecksum(ListStore& store, int32_t checksum, const std::string& from, co
   sender = sender.substr(0, sender.find(' '));
   store.checksumList.PushFront({checksum, sender, subject, date});
   if (store.isLoading) return;
-  for (MailMessage& message : store.messages())
-    if (message.classified && message.checksum == checksum) message.classified = 0;
+  for (MailMessage* message : store.MessagesWithChecksum(checksum)) message->classified = 0;
 }
 
 model::ChecksumEntry* IsListedChecksum(ListStore& store, int32_t checksum) {

@@ -10,10 +10,14 @@ namespace sorvane::mail {
 using common::Format;
 using model::MailMessage;
 
+bool Pop3Session::IsTaggedHere(const MailMessage& message) const {
+  return message.account == login_.accountName && message.deleteTag && !message.withdrawn;
+}
+
 void Pop3Session::NextTaggedMessage() {
   currentMessage_ = nullptr;
   for (MailMessage& message : ctx_.store.messages()) {
-    if (message.account == login_.accountName && message.deleteTag && !message.withdrawn) {
+    if (IsTaggedHere(message)) {
       currentMessage_ = &message;
       break;
     }
@@ -24,16 +28,20 @@ void Pop3Session::NextTaggedMessage() {
   }
   MailMessage& record = *currentMessage_;
   if (record.serverNumber <= lastListed_) {
-    ctx_.status.SetStatusLine(Format("Deleting #%d", record.serverNumber));
-    model::ListStore& store = ctx_.store;
-    --store.remainingToDelete;
-    if (store.deleteTotal > 0)
-      ctx_.status.SetProgress((store.deleteTotal - store.remainingToDelete) * 100 / store.deleteTotal);
+    ShowDeleting(record);
     SendLine(Format("UIDL %d\r\n", record.serverNumber));
     state_ = State::UidlSent;
     return;
   }
   Resync();
+}
+
+void Pop3Session::ShowDeleting(const MailMessage& record) {
+  ctx_.status.SetStatusLine(Format("Deleting #%d", record.serverNumber));
+  model::ListStore& store = ctx_.store;
+  --store.remainingToDelete;
+  if (store.deleteTotal > 0)
+    ctx_.status.SetProgress((store.deleteTotal - store.remainingToDelete) * 100 / store.deleteTotal);
 }
 
 void Pop3Session::Resync() {
@@ -71,7 +79,7 @@ void Pop3Session::QuarantineAndDelete() {
   MailMessage& record = *currentMessage_;
   QuarantineStep* quarantine = ctx_.quarantine;
   if (quarantine == nullptr || !quarantine->Wants(record)) {
-    SendDele();
+    SendDele(record);
     return;
   }
   AccountStatus(Format("Quarantining %d", record.serverNumber), 0);
@@ -83,6 +91,11 @@ void Pop3Session::QuarantineAndDelete() {
     Finish();
     return;
   }
+  // Pipelining: the copy is opened when its RETR's reply comes.
+  if (pipelining_ && !haveWholeText) {
+    SendCopyFetch();
+    return;
+  }
   if (!quarantine->Begin(record)) {
     Finish();
     return;
@@ -90,33 +103,84 @@ void Pop3Session::QuarantineAndDelete() {
   quarantineOpen_ = true;
   if (haveWholeText) {
     quarantine->Write(record.rawText);
-    quarantineOpen_ = false;
-    if (!quarantine->Finish(record)) {
+    CompleteCopy(record);
+    return;
+  }
+  SendCopyFetch();
+}
+
+void Pop3Session::CompleteCopy(MailMessage& record) {
+  quarantineOpen_ = false;
+  if (pipelining_) {
+    // On the disk together with the copies that follow, before their DELEs.
+    if (!ctx_.quarantine->FinishUnsynced(record)) {
       Finish();
       return;
     }
-    record.quarantined = 1;
-    SendDele();
+    copiesToSync_.push_back(&record);
+    return;
+  }
+  if (!ctx_.quarantine->Finish(record)) {
+    Finish();
+    return;
+  }
+  record.quarantined = 1;
+  SendDele(record);
+}
+
+bool Pop3Session::SyncCopies() {
+  if (copiesToSync_.empty()) return true;
+  const std::vector<MailMessage*> copied = std::move(copiesToSync_);
+  copiesToSync_.clear();
+  if (!ctx_.quarantine->SyncFinished()) {
+    Finish();
+    return false;
+  }
+  for (MailMessage* record : copied) {
+    record->quarantined = 1;
+    SendDele(*record);
+  }
+  return true;
+}
+
+void Pop3Session::SendCopyFetch() {
+  MailMessage& record = *currentMessage_;
+  SendLine(Format("RETR %d\r\n", record.serverNumber));
+  if (pipelining_) {
+    // The deletions go on; the DELE of this one waits for its copy.
+    Expect(InFlight{InFlight::Kind::Copy, record.serverNumber, &record,
+                    std::clamp<std::int64_t>(record.size, 0, kMessageCap)});
     return;
   }
   bytesReceived_ = 0;
-  linesReceived_ = 0;
   copyFaithful_ = true;
-  SendLine(Format("RETR %d\r\n", record.serverNumber));
+  linesReceived_ = 0;
   state_ = State::QuarantineReceiving;
 }
 
 void Pop3Session::HandleQuarantineLine() {
-  MailMessage& record = *currentMessage_;
+  // Pipelining: the reply of the oldest command, a RETR for its own record.
+  MailMessage& record = pipelining_ ? *inFlight_.front().record : *currentMessage_;
+  if (pipelining_ && linesReceived_ == 1 && !IsErrorReply()) {
+    bytesReceived_ = 0;
+    copyFaithful_ = true;
+    if (!ctx_.quarantine->Begin(record)) {
+      Finish();  // the rest of the reply is read and dropped
+      return;
+    }
+    quarantineOpen_ = true;
+  }
   if (linesReceived_ == 1 && FirstTokenIs("+OK")) return;
   if (linesReceived_ == 1 && IsErrorReply()) {
     // The message cannot be read, so it is not deleted either.
+    ReplyEnded();
     DropCopy();
     ShowFault(Format("The server would not send message %d for its copy; it was not deleted", record.serverNumber));
     Finish();
     return;
   }
   if (IsDotLine(currentLine_)) {
+    ReplyEnded();
     // DELE only for a copy that holds the message as the server has it.
     std::string fault;
     if (!copyFaithful_) {
@@ -132,13 +196,7 @@ void Pop3Session::HandleQuarantineLine() {
       Finish();
       return;
     }
-    quarantineOpen_ = false;
-    if (!ctx_.quarantine->Finish(record)) {
-      Finish();
-      return;
-    }
-    record.quarantined = 1;
-    SendDele();
+    CompleteCopy(record);
     return;
   }
   const std::string_view text = MessageLine();
@@ -148,20 +206,29 @@ void Pop3Session::HandleQuarantineLine() {
   if (copyFaithful_) ctx_.quarantine->Write(text);
 }
 
-void Pop3Session::SendDele() {
-  SendLine(Format("DELE %d\r\n", currentMessage_->serverNumber));
-  state_ = State::DeleSent;
+void Pop3Session::SendDele(MailMessage& record) {
+  SendLine(Format("DELE %d\r\n", record.serverNumber));
+  if (pipelining_) {
+    // The reply withdraws the record; the next deletions go out meanwhile.
+    Expect(InFlight{InFlight::Kind::Dele, record.serverNumber, &record});
+  } else {
+    state_ = State::DeleSent;
+  }
 }
 
 void Pop3Session::Deleted() {
+  Withdraw(*currentMessage_);
+  currentMessage_ = nullptr;
+  NextTaggedMessage();
+}
+
+void Pop3Session::Withdraw(MailMessage& record) {
   model::ListStore& store = ctx_.store;
   --store.messageTotal;
   --store.serversTotal;
   --store.recordCounter;
   --ctx_.worker.serverCount;
-  currentMessage_->withdrawn = 1;
-  currentMessage_ = nullptr;
-  NextTaggedMessage();
+  record.withdrawn = 1;
 }
 
 }  // namespace sorvane::mail

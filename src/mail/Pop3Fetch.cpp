@@ -17,6 +17,7 @@ constexpr const char* kProvisionalUid = "!-!";
 }  // namespace
 
 void Pop3Session::NextIndex() {
+  if (pipelining_) DiscardFetch(ctx_.worker.currentIndex);
   int index = ++ctx_.worker.currentIndex;
   if (index > lastListed_) {
     ctx_.worker.currentIndex = 0;
@@ -33,8 +34,13 @@ void Pop3Session::NextIndex() {
     }
     return;
   }
-  SendLine(Format("UIDL %d\r\n", index));
-  state_ = State::UidlSent;
+  if (pipelining_) {
+    // Its unique id is in the list already: Scan() takes it.
+    state_ = State::Scanning;
+  } else {
+    SendLine(Format("UIDL %d\r\n", index));
+    state_ = State::UidlSent;
+  }
   ++uidlSent_;
   if (uidlSent_ < 10 || uidlSent_ % 5 == 0) AccountStatus(Format("Checking %d of %d", index, messageCount_), 0);
 }
@@ -50,10 +56,10 @@ void Pop3Session::HandleUidlReply() {
     return;
   }
   if (!FirstTokenIs("+OK")) return;
-  const std::string numberText = token(1);
-  const int number = MessageNumber(numberText);
-  const std::string uid = token(2);
+  UidReply(MessageNumber(token(1)), token(1), token(2));
+}
 
+void Pop3Session::UidReply(int number, const std::string& numberText, const std::string& uid) {
   MailMessage* record = ctx_.store.FindAccountMessage(uid, login_.accountName);
   if (command_ != pop3_command::kRetrieveMessage) currentUid_ = uid;
   std::string provisionalId;
@@ -102,7 +108,11 @@ void Pop3Session::FetchHeaders() {
   record.bytesReceived = 0;
   stopCollecting_ = false;
   const int index = ctx_.worker.currentIndex;
-  SendLine(topAllowed_ ? Format("TOP %d %d\r\n", index, kTopLines) : Format("RETR %d\r\n", index));
+  if (pipelining_) {
+    AwaitFetch(index);
+  } else {
+    SendLine(topAllowed_ ? Format("TOP %d %d\r\n", index, kTopLines) : Format("RETR %d\r\n", index));
+  }
   linesReceived_ = 0;
   bytesReceived_ = 0;
   bodyLines_ = 0;
@@ -112,6 +122,11 @@ void Pop3Session::FetchHeaders() {
 
 void Pop3Session::HandleHeaderLine() {
   MailMessage& record = *currentMessage_;
+  if (dotDeferred_ && linesReceived_ == deferredDotLine_ + 1 && inFlight_.size() > 1 &&
+      (FirstTokenIs("+OK") || IsErrorReply())) {
+    EndAtDeferredDot();
+    return;
+  }
   // Only the first line is the server's status; later lines that start with
   // "+OK" or "-ERR" are the message's own text.
   if (linesReceived_ == 1 && FirstTokenIs("+OK")) {
@@ -120,6 +135,7 @@ void Pop3Session::HandleHeaderLine() {
   }
   if (linesReceived_ == 1 && IsErrorReply()) {
     dotDeferred_ = false;
+    ReplyEnded();
     if (topAllowed_) {
       // The server refuses TOP: whole messages from here on.
       topAllowed_ = false;
@@ -191,6 +207,7 @@ void Pop3Session::EndOfMessage() {
     // Too early for the end: keep the dot as data. Whether it was data or
     // the end, rawText may now lack a line of the message.
     dotDeferred_ = true;
+    deferredDotLine_ = linesReceived_;
     textWhole_ = false;
     const bool collected = !stopCollecting_ && CollectLine();
     deferredDot_ = collected ? currentLine_ : std::string();
@@ -206,6 +223,7 @@ void Pop3Session::EndOfMessage() {
     }
   }
   dotDeferred_ = false;
+  ReplyEnded();
   // The texts grew a line at a time; the record keeps them as long as it lives.
   record.rawText.shrink_to_fit();
   record.headerText.shrink_to_fit();

@@ -135,8 +135,8 @@ void Pop3Session::OnReceive(int /*errorCode*/) {
     }
     // A read that ends with a complete "." line finishes a message whose dot
     // was taken as data (the server says nothing more until our next command).
-    if (state_ == State::HeadersReceiving && position == count && partialLine_.empty() && currentLine_ == ".\r\n" &&
-        isActive_ && HandleValid()) {
+    if (state_ == State::HeadersReceiving && dotDeferred_ && position == count && partialLine_.empty() &&
+        currentLine_ == ".\r\n" && isActive_ && HandleValid()) {
       SetCurrentLine(".\n");
       auto lock = ctx_.store.Lock();
       ProcessLine();
@@ -189,6 +189,7 @@ void Pop3Session::ShowFault(const std::string& reason) {
 
 void Pop3Session::AbortSession(const std::string& reason) {
   DropCopy();
+  inFlight_.clear();
   ShowFault(reason);
   ctx_.worker.currentIndex = 0;
   ctx_.status.SetListChanged();
@@ -206,6 +207,7 @@ bool Pop3Session::CountMessageBytes(std::size_t length, int number) {
 
 void Pop3Session::EndWithError(const std::string& reason, int code, const std::string& detail) {
   DropCopy();
+  inFlight_.clear();
   errorShown_ = true;
   ctx_.worker.currentIndex = 0;
   AccountStatus("Error: " + reason, kErrorColour);
@@ -222,9 +224,35 @@ void Pop3Session::EndWithError(const std::string& reason, int code, const std::s
 
 void Pop3Session::ProcessLine() {
   ++linesReceived_;
+  if (inFlight_.empty()) {
+    HandleLineInState();
+  } else {
+    HandleReplyInFlight();
+  }
+  if (pipelining_) ContinuePipeline();
+}
+
+void Pop3Session::HandleLineInState() {
   switch (state_) {
     case State::Connecting:
     case State::Securing:
+    // Pipelining: with nothing in flight the server has nothing to say.
+    case State::Scanning:
+    case State::Deleting:
+    case State::Draining:
+      return;
+    case State::CapaSent:
+      if (FirstTokenIs("+OK")) {
+        state_ = State::CapaReceiving;
+      } else if (IsErrorReply()) {
+        LoggedIn();
+      }
+      return;
+    case State::CapaReceiving:
+      HandleCapabilityLine();
+      return;
+    case State::UidlListReceiving:
+      HandleUidlListLine();
       return;
     case State::ListReceiving:
       HandleListLine();
@@ -297,18 +325,13 @@ void Pop3Session::HandleLoginReply() {
       state_ = State::PassSent;
       return;
     case State::PassSent:
-      if (command_ == pop3_command::kCheckMail) {
-        ctx_.worker.serverCount = 0;
-        for (MailMessage& message : ctx_.store.messages())
-          if (message.account == login_.accountName) message.seenOnServer = 0;
+      // The jobs that go over the whole mailbox ask whether they may pipeline.
+      if (command_ == pop3_command::kCheckMail || command_ == pop3_command::kDeleteMail) {
+        SendLine("CAPA\r\n");
+        state_ = State::CapaSent;
+        return;
       }
-      SendLine("STAT\r\n");
-      if (command_ == pop3_command::kDeleteMail) {
-        AccountStatus("Deleting", 0);
-        state_ = State::DeleteStatSent;
-      } else {
-        state_ = State::StatSent;
-      }
+      LoggedIn();
       return;
     case State::StatSent: {
       ctx_.worker.currentIndex = 0;
@@ -319,20 +342,27 @@ void Pop3Session::HandleLoginReply() {
         Finish();
         return;
       }
-      messageCount_ = *count;
-      ctx_.worker.serverCount = messageCount_;
-      sizes_.assign(static_cast<size_t>(messageCount_) + 5, 0);
-      haveSizes_ = true;
-      SendLine("LIST\r\n");
-      state_ = State::ListSent;
+      SendList(*count);
       AccountStatus("Getting List", 0);
       return;
     }
     case State::DeleteStatSent: {
       std::optional<int> count = StatCount();
       if (!count) return;
-      lastListed_ = *count;
-      NextTaggedMessage();
+      if (!pipelining_) {
+        lastListed_ = *count;
+        NextTaggedMessage();
+        return;
+      }
+      // The resync comes first, from one LIST and one UIDL: every DELE then
+      // names a message whose number and unique id the server has just given.
+      const auto& chain = ctx_.store.messages();
+      if (*count == 0 ||
+          std::none_of(chain.begin(), chain.end(), [&](const MailMessage& m) { return IsTaggedHere(m); })) {
+        Finish();
+        return;
+      }
+      SendList(*count);
       return;
     }
     case State::ListSent:
@@ -345,6 +375,47 @@ void Pop3Session::HandleLoginReply() {
     default:
       return;
   }
+}
+
+void Pop3Session::SendList(int count) {
+  messageCount_ = count;
+  ctx_.worker.serverCount = messageCount_;
+  sizes_.assign(static_cast<size_t>(messageCount_) + 5, 0);
+  haveSizes_ = true;
+  if (pipelining_) {
+    listedUids_.assign(static_cast<size_t>(messageCount_), std::string());
+    SendLine("LIST\r\nUIDL\r\n");
+  } else {
+    SendLine("LIST\r\n");
+  }
+  state_ = State::ListSent;
+}
+
+void Pop3Session::LoggedIn() {
+  if (command_ == pop3_command::kCheckMail) {
+    ctx_.worker.serverCount = 0;
+    for (MailMessage& message : ctx_.store.messages())
+      if (message.account == login_.accountName) message.seenOnServer = 0;
+  }
+  SendLine("STAT\r\n");
+  if (command_ == pop3_command::kDeleteMail) {
+    AccountStatus("Deleting", 0);
+    state_ = State::DeleteStatSent;
+  } else {
+    state_ = State::StatSent;
+  }
+}
+
+void Pop3Session::HandleCapabilityLine() {
+  if (IsDotLine(currentLine_)) {
+    LoggedIn();
+    return;
+  }
+  if (++capabilityLines_ > kMaxCapabilityLines) {
+    AbortSession(Format("The server's capability list is longer than %d lines", kMaxCapabilityLines));
+    return;
+  }
+  if (FirstTokenIs("PIPELINING")) pipelining_ = true;
 }
 
 std::optional<int> Pop3Session::StatCount() {
@@ -383,6 +454,12 @@ void Pop3Session::HandleListLine() {
       AccountStatus(Format("Checking %d of %d", currentMessage_->serverNumber, messageCount_), 0);
       return;
     }
+    if (pipelining_) {
+      // The unique ids of the whole mailbox come next (UIDL went with LIST).
+      listingOpen_ = false;
+      state_ = State::UidlListReceiving;
+      return;
+    }
     NextIndex();
     return;
   }
@@ -399,7 +476,18 @@ void Pop3Session::HandleListLine() {
 // The end
 
 void Pop3Session::Finish() {
+  if (!inFlight_.empty()) {
+    // Replies still on their way are read first: a DELE the server confirms
+    // withdraws its record; nothing else of them is taken.
+    for (InFlight& command : inFlight_)
+      if (command.kind != InFlight::Kind::Dele) command.kind = InFlight::Kind::Discard;
+    DropCopy();
+    copiesToSync_.clear();
+    state_ = State::Draining;
+    return;
+  }
   DropCopy();
+  copiesToSync_.clear();
   SendLine("QUIT\r\n");
   state_ = State::QuitSent;
   ctx_.status.SetListChanged();

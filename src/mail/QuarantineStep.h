@@ -23,6 +23,16 @@ class QuarantineStep {
   virtual bool Finish(const model::MailMessage& message) = 0;
   // Drops a copy that cannot be completed.
   virtual void Abandon() = 0;
+
+  // A session that deletes many messages at once completes their copies with
+  // FinishUnsynced and makes all of them durable with one SyncFinished
+  // before any of their DELE commands. FinishUnsynced completes the copy and
+  // its index line without waiting for the disk; false when that failed.
+  virtual bool FinishUnsynced(const model::MailMessage& message) { return Finish(message); }
+  // Makes the copies this thread completed with FinishUnsynced durable;
+  // false when that failed (the failure is already reported): then none of
+  // them may be deleted.
+  virtual bool SyncFinished() { return true; }
 };
 
 }  // namespace sorvane::mail

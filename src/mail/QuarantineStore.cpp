@@ -90,7 +90,7 @@ bool Rewrite(const std::string& indexPath, const std::string& rewritePath, const
 
 std::string QuarantineStore::IndexPath() const { return JoinPath(folder_, kIndexName); }
 
-bool QuarantineStore::AppendLine(const std::string& line) {
+bool QuarantineStore::AppendLine(const std::string& line, bool sync) {
   std::lock_guard<std::mutex> guard(IndexMutex());
   std::FILE* file = std::fopen(IndexPath().c_str(), "ab+");
   if (file == nullptr) return false;
@@ -104,7 +104,7 @@ bool QuarantineStore::AppendLine(const std::string& line) {
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   int error = ok ? 0 : errno;
   // On the disk before the caller goes on (a DELE follows a copy's line).
-  if (ok && (error = store::SyncFile(file)) != 0) ok = false;
+  if (ok && sync && (error = store::SyncFile(file)) != 0) ok = false;
   if (std::fclose(file) != 0 && ok) {
     ok = false;
     error = errno;

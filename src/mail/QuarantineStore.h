@@ -22,9 +22,10 @@ class QuarantineStore {
   const std::string& folder() const { return folder_; }
   std::string IndexPath() const;
 
-  // Appends one index line (which carries its CR LF) and syncs the index to
-  // the disk; false with errno set when it cannot be opened or written.
-  bool AppendLine(const std::string& line);
+  // Appends one index line (which carries its CR LF) and, unless told not
+  // to, syncs the index to the disk; false with errno set when it cannot be
+  // opened or written.
+  bool AppendLine(const std::string& line, bool sync = true);
 
   // Removes the entries older than `days` days at `now`, with their files.
   // Lines without a blank are dropped; lines whose date does not read are

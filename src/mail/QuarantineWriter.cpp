@@ -68,13 +68,51 @@ void QuarantineWriter::Write(std::string_view bytes) {
 
 bool QuarantineWriter::Finish(const model::MailMessage& message) {
   std::lock_guard<std::mutex> guard(mutex_);
+  // The copy is on the disk, with its index line and its name in the folder,
+  // before the session may send DELE.
+  return Complete(message, true);
+}
+
+bool QuarantineWriter::FinishUnsynced(const model::MailMessage& message) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = copies_.find(std::this_thread::get_id());
+  if (found == copies_.end()) return false;
+  const std::string path = found->second.path;
+  if (!Complete(message, false)) return false;
+  unsynced_[std::this_thread::get_id()].push_back(path);
+  return true;
+}
+
+bool QuarantineWriter::SyncFinished() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto found = unsynced_.find(std::this_thread::get_id());
+  if (found == unsynced_.end()) return true;
+  const std::vector<std::string> paths = std::move(found->second);
+  unsynced_.erase(found);
+  // Copies and lines stay whatever happens (they agree); only the deletions wait.
+  for (const std::string& path : paths) {
+    if (int error = store::SyncPath(path); error != 0) {
+      errors_.ReportError("Unable to Quarantine Message:" + path, error);
+      return false;
+    }
+  }
+  if (int error = store::SyncPath(index_.IndexPath()); error != 0) {
+    errors_.ReportError("Unable to open Quarantine Message List", error);
+    return false;
+  }
+  if (int error = store::SyncFolder(settings_.path); error != 0) {
+    errors_.ReportError("Unable to Quarantine Message:" + paths.back(), error);
+    return false;
+  }
+  return true;
+}
+
+bool QuarantineWriter::Complete(const model::MailMessage& message, bool sync) {
   auto found = copies_.find(std::this_thread::get_id());
   if (found == copies_.end() || found->second.file == nullptr) return false;
   Copy& copy = found->second;
-  // The copy is on the disk, with its index line and its name in the folder,
-  // before the session may send DELE.
   int error = copy.writeError;
-  if (error == 0) error = store::SyncFile(copy.file);
+  if (error == 0) error = sync ? store::SyncFile(copy.file) : (std::fflush(copy.file) == 0 ? 0 : (errno ? errno : EIO));
   if (std::fclose(copy.file) != 0 && error == 0) error = errno;
   copy.file = nullptr;
   if (error != 0) {
@@ -92,11 +130,15 @@ bool QuarantineWriter::Finish(const model::MailMessage& message) {
   fields.accountAddress = AccountAddress(message.account);
   fields.fromField = message.fromField;
   fields.subject = message.subject;
-  if (!index_.AppendLine(FormatIndexLine(fields))) {
+  if (!index_.AppendLine(FormatIndexLine(fields), sync)) {
     errors_.ReportError("Unable to open Quarantine Message List", errno);
     Drop(copy);
     copies_.erase(found);
     return false;
+  }
+  if (!sync) {
+    copies_.erase(found);
+    return true;
   }
   if (int folderError = store::SyncFolder(settings_.path); folderError != 0) {
     // Copy and line stay (they agree); only the deletion waits.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/ErrorReporter.h"
 #include "mail/QuarantineSettings.h"
@@ -39,6 +40,9 @@ class QuarantineWriter : public QuarantineStep {
   // reporting a failure as Begin does: true only when all of it is on disk.
   bool Finish(const model::MailMessage& message) override;
   void Abandon() override;
+  // As Finish, without the syncs: those come for all such copies at once.
+  bool FinishUnsynced(const model::MailMessage& message) override;
+  bool SyncFinished() override;
 
   const QuarantineSettings& settings() const { return settings_; }
 
@@ -50,6 +54,9 @@ class QuarantineWriter : public QuarantineStep {
   };
   // Closes and deletes this thread's copy, if any.
   void Drop(Copy& copy);
+  // Closes the copy (synced when `sync`) and appends its index line; false,
+  // with the failure reported and the copy dropped, when that failed.
+  bool Complete(const model::MailMessage& message, bool sync);
   std::string AccountAddress(const std::string& accountName) const;
 
   model::ListStore& store_;
@@ -58,6 +65,8 @@ class QuarantineWriter : public QuarantineStep {
   QuarantineStore index_;
   std::mutex mutex_;
   std::map<std::thread::id, Copy> copies_;
+  // Per thread, the copies completed without a sync.
+  std::map<std::thread::id, std::vector<std::string>> unsynced_;
 };
 
 }  // namespace sorvane::mail

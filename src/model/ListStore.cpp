@@ -65,9 +65,12 @@ void ListStore::RenameMessage(MailMessage& message, const std::string& uid) {
 void ListStore::ClearMessages() {
   messages_.clear();
   byUid_.clear();
+  byChecksum_.clear();
+  checksumFiled_.clear();
   serversTotal = 0;
   recordCounter = 0;
   ++chainGeneration_;
+  ++removals_;
 }
 
 int ListStore::DestroyWithdrawn() {
@@ -76,13 +79,46 @@ int ListStore::DestroyWithdrawn() {
     if (it->withdrawn && !it->busy) {
       RemoveStatus(*it);
       if (auto entry = IndexEntry(*it); entry != byUid_.end()) byUid_.erase(entry);
+      ForgetChecksum(*it);
       it = messages_.erase(it);
       ++destroyed;
     } else {
       ++it;
     }
   }
+  if (destroyed > 0) ++removals_;
   return destroyed;
+}
+
+void ListStore::ForgetChecksum(const MailMessage& message) {
+  auto filed = checksumFiled_.find(&message);
+  if (filed == checksumFiled_.end()) return;
+  auto [begin, end] = byChecksum_.equal_range(filed->second);
+  for (auto it = begin; it != end; ++it) {
+    if (it->second == &message) {
+      byChecksum_.erase(it);
+      break;
+    }
+  }
+  checksumFiled_.erase(filed);
+}
+
+void ListStore::NoteChecksum(MailMessage& message) {
+  // Only the chain's own records: a copy of one is no business of the index.
+  if (IndexEntry(message) == byUid_.end()) return;
+  auto filed = checksumFiled_.find(&message);
+  if (filed != checksumFiled_.end() && filed->second == message.checksum) return;
+  ForgetChecksum(message);
+  byChecksum_.emplace(message.checksum, &message);
+  checksumFiled_.emplace(&message, message.checksum);
+}
+
+std::vector<MailMessage*> ListStore::MessagesWithChecksum(int32_t checksum) {
+  std::vector<MailMessage*> found;
+  auto [begin, end] = byChecksum_.equal_range(checksum);
+  for (auto it = begin; it != end; ++it)
+    if (it->second->checksum == checksum) found.push_back(it->second);
+  return found;
 }
 
 // Address lists -----------------------------------------------------------------

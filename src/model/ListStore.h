@@ -62,6 +62,12 @@ class ListStore {
   // Unlinks and destroys the records that are withdrawn and not busy, with
   // their saved-status entries; returns how many went.
   int DestroyWithdrawn();
+  // Files a record under its body checksum, once that is known (and again
+  // whenever it changes), so the records that share a checksum are found
+  // without walking the chain.
+  void NoteChecksum(MailMessage& message);
+  // The records filed under `checksum` that still carry it.
+  std::vector<MailMessage*> MessagesWithChecksum(int32_t checksum);
 
   // Address lists -------------------------------------------------------------
   // 3 whitelist, 1 friend list, 2 reject list, 0 none: the first entry in
@@ -96,6 +102,9 @@ class ListStore {
   // Bumped by ClearMessages, so a walker that let go of the lock can tell that
   // its position is gone.
   unsigned chainGeneration() const { return chainGeneration_; }
+  // Bumped whenever records leave the chain (ClearMessages, DestroyWithdrawn):
+  // pointers to records kept from before may be void.
+  unsigned removals() const { return removals_; }
 
   // The custom rules, newest first ("rules.dat" order reversed, as loaded).
   RuleList rules;
@@ -152,12 +161,17 @@ class ListStore {
   template <typename Wanted>
   MailMessage* FirstWithUid(const std::string& uid, Wanted wanted);
   UidIndex::iterator IndexEntry(const MailMessage& message);
+  void ForgetChecksum(const MailMessage& message);
 
   std::mutex mutex_;
   Chain messages_;
   UidIndex byUid_;
+  // NoteChecksum's index, and the checksum each record is filed under.
+  std::unordered_multimap<int32_t, MailMessage*> byChecksum_;
+  std::unordered_map<const MailMessage*, int32_t> checksumFiled_;
   uint64_t appended_ = 0;
   unsigned chainGeneration_ = 0;
+  unsigned removals_ = 0;
 };
 
 }  // namespace sorvane::model

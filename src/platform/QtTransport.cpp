@@ -142,6 +142,10 @@ bool QtTransport::Connect(const std::string& host, int port, common::TlsMode tls
     config.setCaCertificates(authorities);
     socket_->setSslConfiguration(config);
   }
+  // Commands are a line each and a pipelining client sends the next while
+  // replies are still coming: no waiting for the peer's ACK before a small
+  // write goes out (Nagle's algorithm would stall it behind a delayed ACK).
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   socket_->setPeerVerifyMode(QSslSocket::VerifyPeer);
   QString qhost = QString::fromStdString(host_);
   socket_->setPeerVerifyName(qhost);

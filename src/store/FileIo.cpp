@@ -119,6 +119,12 @@ int SyncFile(std::FILE* file) {
   return 0;
 }
 
+int SyncPath(const std::string& path) {
+  Descriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (descriptor.get() < 0) return errno;
+  return ::fsync(descriptor.get()) == 0 ? 0 : errno;
+}
+
 int SyncFolder(const std::string& folder) {
   Descriptor descriptor(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (descriptor.get() < 0) return errno;

@@ -27,6 +27,10 @@ int WriteFileAtomically(const std::string& path, const std::string& content, con
 // Returns 0, or the error number.
 int SyncFile(std::FILE* file);
 
+// Waits until the system has a closed file's contents on the disk. Returns
+// 0, or the error number.
+int SyncPath(const std::string& path);
+
 // Waits until a folder's entries (names just created or renamed in it) are on
 // the disk; "" is the current folder. Returns 0, or the error number; a file
 // system that cannot sync folders counts as done.

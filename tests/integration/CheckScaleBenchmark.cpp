@@ -1,12 +1,18 @@
-// Wall time and peak memory of `sorvane-cli check` against a Dovecot POP3
-// mailbox of 5000 messages: the first check (every message new) and a second
-// run on the same data folder (nothing new; the tags come back from
-// Status.dat), over plain loopback and through a proxy that delays every
-// chunk by 20 ms each way. Beside them, a bare client sending the same POP3
-// commands shows what the server and the link cost on their own.
+// Wall time, CPU time, round trips and peak memory of checking a Dovecot POP3
+// mailbox of 5000 messages, over plain loopback and through a relay that
+// delays every chunk by 20 ms each way:
+//   - the first check, in a new `sorvane-cli check` process;
+//   - a re-check with nothing new in a new process (the records come back
+//     from the message cache when there is one, else every header again);
+//   - a re-check in the same process (the engine run here, in a child);
+//   - deleting 500 tagged messages (quarantine copies on) in that process.
+// Beside them, a bare client sending one command at a time shows what the
+// server and the link cost on their own.
 // A program that prints a table, not a test: run it as root (Dovecot).
 //
-//   check_scale_benchmark [--messages N] [--delay-ms MS]
+//   check_scale_benchmark [--messages N] [--delay-ms MS] [--tagged N] [--serial-floor]
+//
+// --serial-floor: the bare client through the relay too (minutes).
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,13 +24,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/ConsoleApplication.h"
+#include "app/ConsoleUi.h"
+#include "app/DataFolder.h"
+#include "app/Engine.h"
 #include "integration/DelayProxy.h"
 #include "integration/DovecotServer.h"
 #include "integration/PlainPop3Client.h"
@@ -35,13 +48,19 @@ namespace {
 using namespace sorvane::integration;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kEnginePhases = "--engine-phases";
+constexpr auto kPhaseDeadline = std::chrono::minutes(30);
 
 struct Run {
   int exitCode = -1;
   double seconds = 0;
   double cpuSeconds = 0;  // user + system
   long maxRssKb = 0;
-  int records = 0;  // lines of the record table
+  int records = 0;
+  std::string roundTrips = "-";
+  std::string commands;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -51,14 +70,17 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// Runs sorvane-cli with `input` on its standard input and its output in
-// files of `logFolder`; the child's own rusage gives its peak memory.
-Run RunCli(const std::vector<std::string>& args, const std::string& input, const fs::path& logFolder) {
-  const fs::path inPath = logFolder / "cli.in";
-  const fs::path outPath = logFolder / "cli.out";
-  const fs::path errPath = logFolder / "cli.err";
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// Runs `program` with `args`, `input` on its standard input and its output
+// in files of `logFolder`; the child's own rusage gives its peak memory.
+Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+               const fs::path& logFolder, std::string* output = nullptr) {
+  const fs::path inPath = logFolder / "run.in";
+  const fs::path outPath = logFolder / "run.out";
+  const fs::path errPath = logFolder / "run.err";
   std::ofstream(inPath, std::ios::binary) << input;
-  std::vector<std::string> all = {SORVANE_CLI};
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
@@ -80,15 +102,21 @@ Run RunCli(const std::vector<std::string>& args, const std::string& input, const
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.maxRssKb = usage.ru_maxrss;
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  for (char c : ReadFile(outPath)) run.records += c == '\n';
-  if (run.exitCode != 0) std::cerr << "sorvane-cli failed (" << run.exitCode << "):\n" << ReadFile(errPath);
+  run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  const std::string out = ReadFile(outPath);
+  for (char c : out) run.records += c == '\n';
+  if (output != nullptr) *output = out;
+  if (run.exitCode != 0) std::cerr << program << " failed (" << run.exitCode << "):\n" << ReadFile(errPath);
   return run;
+}
+
+Run RunCli(const std::vector<std::string>& args, const std::string& input, const fs::path& logFolder) {
+  return RunProgram(SORVANE_CLI, args, input, logFolder);
 }
 
 // A data folder with one account on 127.0.0.1:`port`.
 bool MakeDataFolder(const fs::path& folder, int port) {
+  fs::remove_all(folder);
   fs::create_directories(folder);
   Run added = RunCli({"--data-dir", folder.string(), "account", "add", "--name", "Bench", "--server",
                       "127.0.0.1:" + std::to_string(port), "--user", DovecotServer::kUser},
@@ -104,8 +132,8 @@ bool PrimeMailbox(int port) {
          client.Command("UIDL", true) && client.Command("QUIT", false);
 }
 
-// The commands of a first check without the client's work: the floor that
-// the server and the link set.
+// The commands of a first check without the client's work, one at a time:
+// the floor that the server and the link set for that dialogue.
 Run PlainClientCheck(int port, int messages) {
   Run run;
   const auto start = Clock::now();
@@ -121,15 +149,15 @@ Run PlainClientCheck(int port, int messages) {
   return run;
 }
 
-// "UIDL 5000, TOP 5000": the commands of the last POP3 session, by name.
-std::string CommandCounts(const DovecotServer& dovecot, int sessions) {
+// "LIST 1, TOP 5000, UIDL 1": the commands of POP3 session `index` (0 the
+// first since the server started), by name.
+std::string CommandCounts(const DovecotServer& dovecot, int index) {
   // Dovecot may still be closing the session the client has left.
-  for (int wait = 0; wait < 500 && dovecot.LoggedOutSessions() < sessions; ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int wait = 0; wait < 500 && dovecot.LoggedOutSessions() <= index; ++wait) std::this_thread::sleep_for(10ms);
   const auto all = dovecot.SessionCommands();
-  if (all.empty()) return {};
+  if (index >= static_cast<int>(all.size())) return {};
   std::map<std::string, int> counts;
-  for (const std::string& line : all.back()) ++counts[line.substr(0, line.find(' '))];
+  for (const std::string& line : all[index]) ++counts[line.substr(0, line.find(' '))];
   std::string text;
   for (const auto& [name, count] : counts) text += (text.empty() ? "" : ", ") + name + " " + std::to_string(count);
   return text;
@@ -142,30 +170,165 @@ std::string CpuModel() {
   return "unknown processor";
 }
 
-void PrintRow(const std::string& name, const Run& run, long emptyRssKb, int messages, const std::string& commands) {
+void PrintRow(const std::string& name, const Run& run, long emptyRssKb) {
   char figures[64] = "      -           -               -";  // no process of its own
   if (run.maxRssKb > 0) {
     std::snprintf(figures, sizeof(figures), "%7.2f %11.1f %15.2f", run.cpuSeconds, run.maxRssKb / 1024.0,
-                  messages > 0 ? static_cast<double>(run.maxRssKb - emptyRssKb) / messages : 0.0);
+                  run.records > 0 ? static_cast<double>(run.maxRssKb - emptyRssKb) / run.records : 0.0);
   }
-  std::printf("%-28s %8.2f %s %8d  %s%s\n", name.c_str(), run.seconds, figures, run.records, commands.c_str(),
-              run.exitCode == 0 ? "" : "  FAILED");
+  std::printf("%-44s %8.2f %s %8d %11s  %s%s\n", name.c_str(), run.seconds, figures, run.records,
+              run.roundTrips.c_str(), run.commands.c_str(), run.exitCode == 0 ? "" : "  FAILED");
   std::fflush(stdout);
+}
+
+void PrintNote(const std::string& name, const std::string& note) {
+  std::printf("%-44s %s\n", name.c_str(), note.c_str());
+  std::fflush(stdout);
+}
+
+// The engine in this process ------------------------------------------------------
+
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Runs the engine on the data folder in this process: a first check, a
+// re-check, then `tagged` records tagged for deletion (every so many, spread
+// over the mailbox; no other tags) and deleted. Each phase writes a line
+// "name wall cpu peakKb records ok" to stdout.
+int RunEnginePhases(int argc, char** argv) {
+  const std::string folder = argv[2];
+  const int tagged = std::atoi(argv[3]);
+  sorvane::app::ConsoleApplication application(argc, argv, "check_scale_benchmark", "benchmark");
+  std::string error;
+  if (sorvane::app::EnterDataFolder(folder, error).empty()) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  sorvane::app::ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  sorvane::app::EngineOptions options;
+  if (!fs::exists("dictionary.dat")) options.dictionaryFolder = SORVANE_DATA_DIR;
+  // As `sorvane-cli check`: no pauses in the classification thread.
+  options.classifierPauses = {0ms, 0ms, 100ms};
+  sorvane::app::Engine engine(ui, options);
+  if (!engine.Start()) return 1;
+
+  auto liveRecords = [&] {
+    auto lock = engine.store().Lock();
+    int live = 0;
+    for (const auto& message : engine.store().messages()) live += !message.withdrawn;
+    return live;
+  };
+  auto phase = [&](const char* name, const std::function<bool()>& work) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto start = Clock::now();
+    const bool ok = work() && ui.errorCount() == 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const double cpu =
+        Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) - Seconds(before.ru_stime);
+    std::printf("%s %.3f %.3f %ld %d %d\n", name, seconds, cpu, PeakResidentKb(), liveRecords(), ok ? 1 : 0);
+    std::fflush(stdout);
+  };
+  auto check = [&] {
+    engine.CheckMail();
+    return engine.WaitUntilSettled(kPhaseDeadline);
+  };
+  phase("first", check);
+  phase("again", check);
+  {
+    auto lock = engine.store().Lock();
+    std::vector<sorvane::model::MailMessage*> live;
+    for (auto& message : engine.store().messages()) {
+      message.deleteTag = 0;
+      if (!message.withdrawn) live.push_back(&message);
+    }
+    const size_t step = std::max<size_t>(1, live.size() / static_cast<size_t>(std::max(1, tagged)));
+    for (size_t i = 0, count = 0; i < live.size() && count < static_cast<size_t>(tagged); i += step, ++count)
+      live[i]->deleteTag = 1;
+  }
+  phase("delete", [&] {
+    engine.RemoveDeleted();
+    return engine.WaitUntilSettled(kPhaseDeadline);
+  });
+  engine.Shutdown();
+  return 0;
+}
+
+struct EngineRows {
+  Run first;
+  Run again;
+  Run deleted;
+};
+
+// The engine phases in a child process on a fresh data folder.
+std::optional<EngineRows> RunEngineChild(const fs::path& folder, int port, int tagged) {
+  if (!MakeDataFolder(folder, port)) return std::nullopt;
+  std::string output;
+  const Run child = RunProgram(fs::read_symlink("/proc/self/exe").string(),
+                               {kEnginePhases, folder.string(), std::to_string(tagged)}, "", folder, &output);
+  std::map<std::string, Run> phases;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    Run run;
+    int ok = 0;
+    if (fields >> name >> run.seconds >> run.cpuSeconds >> run.maxRssKb >> run.records >> ok)
+      run.exitCode = ok && child.exitCode == 0 ? 0 : 1;
+    phases[name] = run;
+  }
+  if (phases.count("first") == 0 || phases.count("again") == 0 || phases.count("delete") == 0) return std::nullopt;
+  return EngineRows{phases["first"], phases["again"], phases["delete"]};
+}
+
+// Puts the generated messages missing from the mailbox (deleted by a run)
+// back, so every link starts from the same mailbox.
+bool RestoreMailbox(DovecotServer& dovecot, int messages, int port) {
+  std::multiset<std::string> stored;
+  for (const std::string& text : dovecot.MessageTexts()) stored.insert(text);
+  for (int i = 0; i < messages; ++i) {
+    const std::string text = MakeScaleMessage(i);
+    std::string lf;
+    for (size_t at = 0; at < text.size(); ++at)
+      if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')) lf += text[at];
+    if (lf.empty() || lf.back() != '\n') lf += '\n';
+    auto found = stored.find(lf);
+    if (found != stored.end()) {
+      stored.erase(found);
+    } else {
+      dovecot.AddMessage(text);
+    }
+  }
+  return dovecot.error().empty() && PrimeMailbox(port);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == kEnginePhases) return RunEnginePhases(argc, argv);
   int messages = 5000;
   int delayMs = 20;
-  for (int i = 1; i < argc; i += 2) {
+  int tagged = 500;
+  bool serialFloor = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--messages" && i + 1 < argc) {
-      messages = std::atoi(argv[i + 1]);
+      messages = std::atoi(argv[++i]);
     } else if (option == "--delay-ms" && i + 1 < argc) {
-      delayMs = std::atoi(argv[i + 1]);
+      delayMs = std::atoi(argv[++i]);
+    } else if (option == "--tagged" && i + 1 < argc) {
+      tagged = std::atoi(argv[++i]);
+    } else if (option == "--serial-floor") {
+      serialFloor = true;
     } else {
-      std::cerr << "usage: check_scale_benchmark [--messages N] [--delay-ms MS]\n";
+      std::cerr << "usage: check_scale_benchmark [--messages N] [--delay-ms MS] [--tagged N] [--serial-floor]\n";
       return 2;
     }
   }
@@ -187,7 +350,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string cpu = CpuModel();
-  std::cout << "sorvane-cli check, " << messages << " messages, Dovecot POP3 on loopback\n"
+  std::cout << "checking " << messages << " messages, Dovecot POP3 on loopback\n"
             << "machine: " << std::thread::hardware_concurrency() << " cores, " << cpu << "\n\n";
 
   // The baseline: the same program checking an empty mailbox.
@@ -211,31 +374,76 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(Clock::now() - fillStart).count());
   for (const auto& [kind, count] : kinds) std::printf("  %5d  %s\n", count, ScaleKindName(kind));
 
-  int sessions = 2;  // the empty check and the priming session
-  auto nextSession = [&] { return CommandCounts(dovecot, ++sessions); };
-  std::printf("\n%-28s %8s %7s %11s %15s %8s  %s\n", "", "wall s", "CPU s", "peak RSS MB", "KB/rec vs empty", "records",
-              "POP3 commands");
-  PrintRow("empty mailbox, loopback", empty, empty.maxRssKb, 0, "");
+  // Dovecot's sessions so far: the empty check, filling and priming.
+  int session = 2;
+  std::printf("\n%-44s %8s %7s %11s %15s %8s %11s  %s\n", "", "wall s", "CPU s", "peak RSS MB", "KB/rec vs empty",
+              "records", "round trips", "POP3 commands");
+  PrintRow("empty mailbox, loopback", empty, empty.maxRssKb);
   const std::string delayName = std::to_string(delayMs) + " ms delay";
   struct Link {
     std::string name;
     int port;
+    bool relayed;
   };
   int failures = empty.exitCode != 0;
-  for (const Link& link : {Link{"loopback", port}, Link{delayName, proxy.port()}}) {
-    const fs::path folder = work / ("data-" + std::to_string(link.port));
+  for (const Link& link : {Link{"loopback", port, false}, Link{delayName, proxy.port(), true}}) {
+    // Round trips of connection `index` among those the relay accepted after the first `before`.
+    auto roundTrips = [&](size_t before, size_t index) -> std::string {
+      if (!link.relayed) return "-";
+      const std::vector<long> all = proxy.RoundTrips();
+      return before + index < all.size() ? std::to_string(all[before + index]) : "?";
+    };
+    if (!link.relayed || serialFloor) {
+      Run plain = PlainClientCheck(link.port, messages);
+      plain.commands = CommandCounts(dovecot, session++);
+      PrintRow("bare client, one command at a time, " + link.name, plain, 0);
+      failures += plain.exitCode != 0;
+    }
+
+    const fs::path folder = work / ("cli-" + std::to_string(link.port));
     if (!MakeDataFolder(folder, link.port)) return 1;
     const std::vector<std::string> check = {"--data-dir", folder.string(), "check"};
-    const Run plain = PlainClientCheck(link.port, messages);
-    PrintRow("plain client, " + link.name, plain, 0, 0, nextSession());
-    const Run first = RunCli(check, "", folder);
-    PrintRow("first check, " + link.name, first, empty.maxRssKb, messages, nextSession());
-    const Run again = RunCli(check, "", folder);
-    PrintRow("re-check, " + link.name, again, empty.maxRssKb, messages, nextSession());
-    failures += (plain.exitCode != 0) + (first.exitCode != 0) + (again.exitCode != 0);
+    size_t connections = proxy.RoundTrips().size();
+    Run first = RunCli(check, "", folder);
+    first.roundTrips = roundTrips(connections, 0);
+    first.commands = CommandCounts(dovecot, session++);
+    PrintRow("first check, new process, " + link.name, first, empty.maxRssKb);
+    connections = proxy.RoundTrips().size();
+    Run again = RunCli(check, "", folder);
+    again.roundTrips = roundTrips(connections, 0);
+    again.commands = CommandCounts(dovecot, session++);
+    PrintRow("re-check, new process, cache off, " + link.name, again, empty.maxRssKb);
+    PrintNote("re-check, new process, cache on, " + link.name, "(no message cache yet)");
+    failures += (first.exitCode != 0) + (again.exitCode != 0);
+
+    connections = proxy.RoundTrips().size();
+    std::optional<EngineRows> engine =
+        RunEngineChild(work / ("engine-" + std::to_string(link.port)), link.port, tagged);
+    if (!engine) {
+      std::cerr << "the engine run failed\n";
+      return 1;
+    }
+    engine->first.roundTrips = roundTrips(connections, 0);
+    engine->first.commands = CommandCounts(dovecot, session++);
+    engine->again.roundTrips = roundTrips(connections, 1);
+    engine->again.commands = CommandCounts(dovecot, session++);
+    engine->deleted.roundTrips = roundTrips(connections, 2);
+    engine->deleted.commands = CommandCounts(dovecot, session++);
+    PrintRow("first check, in process, " + link.name, engine->first, empty.maxRssKb);
+    PrintRow("re-check, same process, " + link.name, engine->again, empty.maxRssKb);
+    PrintRow("delete " + std::to_string(tagged) + " tagged, same process, " + link.name, engine->deleted,
+             empty.maxRssKb);
+    failures += (engine->first.exitCode != 0) + (engine->again.exitCode != 0) + (engine->deleted.exitCode != 0);
+    if (!RestoreMailbox(dovecot, messages, port)) {
+      std::cerr << "cannot restore the mailbox: " << dovecot.error() << "\n";
+      return 1;
+    }
+    ++session;  // the priming session
   }
-  std::cout << "\nplain client: the same POP3 commands from a client that drops every reply\n"
-               "CPU s: user + system time of sorvane-cli\n"
-               "KB/rec vs empty: (peak RSS - peak RSS of the empty check) / messages\n";
+  std::cout << "\nbare client: the POP3 commands of a first check from a client that drops every reply\n"
+               "CPU s: user + system time of the process (in process: of that phase)\n"
+               "peak RSS: of the process so far; KB/rec vs empty: (peak RSS - peak RSS of the empty check) / records\n"
+               "records: lines of the record table (new process), records held after the phase (in process)\n"
+               "round trips: chunks the client sent through the relay while nothing was on its way back\n";
   return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -37,12 +38,21 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// What the two directions of a connection tell each other for counting.
+struct Traffic {
+  std::atomic<int> towardClient{0};  // chunks read from the server, not yet written to the client
+  std::atomic<long> roundTrips{0};
+};
+
 // One direction of a connection: the reader stamps each chunk with the time
 // it may leave, the writer sends the chunks in order when their time comes.
 // An empty chunk stands for the end of the stream.
 class DelayedPipe {
  public:
-  DelayedPipe(int from, int to, std::chrono::milliseconds delay) : from_(from), to_(to), delay_(delay) {
+  enum class Direction { ToServer, ToClient };
+
+  DelayedPipe(int from, int to, std::chrono::milliseconds delay, Direction direction, Traffic& traffic)
+      : from_(from), to_(to), delay_(delay), direction_(direction), traffic_(traffic) {
     reader_ = std::thread([this] { Read(); });
     writer_ = std::thread([this] { Write(); });
   }
@@ -62,6 +72,10 @@ class DelayedPipe {
     for (;;) {
       ssize_t got = ::recv(from_, buffer.data(), buffer.size(), 0);
       if (got < 0 && errno == EINTR) continue;
+      if (got > 0) {
+        if (direction_ == Direction::ToClient) ++traffic_.towardClient;
+        if (direction_ == Direction::ToServer && traffic_.towardClient == 0) ++traffic_.roundTrips;
+      }
       Push(Chunk{Clock::now() + delay_, got > 0 ? buffer.substr(0, static_cast<size_t>(got)) : std::string()});
       if (got <= 0) return;
     }
@@ -83,6 +97,8 @@ class DelayedPipe {
         ::shutdown(to_, SHUT_WR);
         return;
       }
+      // Handed to the client: a command it sends from now on has had this reply.
+      if (direction_ == Direction::ToClient) --traffic_.towardClient;
       // After a failed write the rest is read and dropped until the end.
       if (open) open = WriteAll(to_, chunk.bytes.data(), chunk.bytes.size());
     }
@@ -99,6 +115,8 @@ class DelayedPipe {
   int from_;
   int to_;
   std::chrono::milliseconds delay_;
+  Direction direction_;
+  Traffic& traffic_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Chunk> queue_;
@@ -112,8 +130,8 @@ struct DelayProxy::Connection {
   Connection(int client, int server, std::chrono::milliseconds delay)
       : clientFd(client),
         serverFd(server),
-        upstream(std::make_unique<DelayedPipe>(client, server, delay)),
-        downstream(std::make_unique<DelayedPipe>(server, client, delay)) {}
+        upstream(std::make_unique<DelayedPipe>(client, server, delay, DelayedPipe::Direction::ToServer, traffic)),
+        downstream(std::make_unique<DelayedPipe>(server, client, delay, DelayedPipe::Direction::ToClient, traffic)) {}
   ~Connection() {
     // Wakes both readers; the pipes join their threads before the close.
     ::shutdown(clientFd, SHUT_RDWR);
@@ -125,6 +143,7 @@ struct DelayProxy::Connection {
   }
   int clientFd;
   int serverFd;
+  Traffic traffic;
   std::unique_ptr<DelayedPipe> upstream;
   std::unique_ptr<DelayedPipe> downstream;
 };
@@ -158,6 +177,13 @@ void DelayProxy::Stop() {
   }
   std::lock_guard lock(mutex_);
   connections_.clear();
+}
+
+std::vector<long> DelayProxy::RoundTrips() {
+  std::lock_guard lock(mutex_);
+  std::vector<long> counts;
+  for (const auto& connection : connections_) counts.push_back(connection->traffic.roundTrips);
+  return counts;
 }
 
 void DelayProxy::AcceptLoop() {

@@ -14,6 +14,11 @@ namespace sorvane::integration {
 // each direction, keeping the byte order: a slow network link without
 // traffic shaping in the kernel. Chunks overlap in flight, so the delay adds
 // to every round trip but does not limit throughput.
+//
+// It counts the round trips of each connection: the chunks a client sends
+// while nothing is on its way back to it, that is, after it has had every
+// reply so far (a client that waits for each reply before its next command
+// makes one per command; one that keeps commands in flight makes few).
 class DelayProxy {
  public:
   DelayProxy(int targetPort, std::chrono::milliseconds oneWayDelay);
@@ -27,6 +32,8 @@ class DelayProxy {
   void Stop();
 
   int port() const { return port_; }
+  // Round trips of every connection relayed so far, in the order accepted.
+  std::vector<long> RoundTrips();
   const std::string& error() const { return error_; }
 
  private:

@@ -187,7 +187,11 @@ TEST_F(DovecotPop3Test, CheckFetchesHeadersAndFirst500LinesOfEveryMessage) {
   EXPECT_EQ(uids.size(), static_cast<size_t>(kMessageCount)) << "unique ids are not distinct";
   lock.unlock();
 
+  // Dovecot announces PIPELINING: one UIDL for the mailbox, a TOP per message.
   const std::vector<std::string> commands = LastSessionCommands();
+  EXPECT_EQ(CountCommand(commands, "CAPA"), 1);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "UIDL"), 1);
+  EXPECT_EQ(CountCommand(commands, "UIDL"), 1);
   EXPECT_EQ(CountCommand(commands, "TOP"), kMessageCount);
   for (const std::string& line : commands) {
     if (common::StartsWithNoCase(line, "TOP ")) {
@@ -240,7 +244,7 @@ TEST_F(DovecotPop3Test, SecondCheckFetchesNothingAgain) {
   const std::vector<std::string> commands = LastSessionCommands();
   EXPECT_EQ(CountCommand(commands, "TOP"), 0);
   EXPECT_EQ(CountCommand(commands, "RETR"), 0);
-  EXPECT_EQ(CountCommand(commands, "UIDL"), kMessageCount);
+  EXPECT_EQ(CountCommand(commands, "UIDL"), 1);
 }
 
 TEST_F(DovecotPop3Test, RecordsOfMessagesGoneFromTheServerAreWithdrawn) {
@@ -289,6 +293,7 @@ TEST_F(DovecotPop3Test, DeleteMailRemovesExactlyTheTaggedMessages) {
     if (common::StartsWithNoCase(line, "DELE")) deles.insert(line);
   }
   EXPECT_EQ(deles, expectedDeles);
+  EXPECT_EQ(CountCommand(LastSessionCommands(), "UIDL"), 1) << "one resync for the whole mailbox";
 
   // The Maildir holds exactly the untagged messages, unchanged.
   std::multiset<std::string> expectedTexts;

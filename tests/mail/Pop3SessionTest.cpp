@@ -4,119 +4,10 @@
 #include <vector>
 
 #include "common/SocketError.h"
-#include "mail/Pop3Session.h"
-#include "support/RecordingSinks.h"
-#include "support/ScriptedTransport.h"
+#include "mail/Pop3SessionFixture.h"
 
-namespace sorvane::mail {
+namespace sorvane::mail::pop3_test {
 namespace {
-
-using model::MailMessage;
-using State = Pop3Session::State;
-
-constexpr const char* kLogin =
-    "+OK ready\r\n"
-    "+OK user\r\n"
-    "+OK logged in\r\n";
-
-// A message of the given body lines, with its size as a server lists it.
-struct Message {
-  std::string text;
-  int size() const { return static_cast<int>(text.size()); }
-};
-
-Message MakeMessage(const std::string& subject, int bodyLines = 2, const std::string& extraBody = "") {
-  std::string text = "From: Sender <sender@example.com>\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject +
-                     "@example.com>\r\n\r\n";
-  for (int i = 0; i < bodyLines; ++i) text += "line " + std::to_string(i) + "\r\n";
-  text += extraBody;
-  return Message{text};
-}
-
-// Records what the session hands to the quarantine seam.
-class FakeQuarantine : public QuarantineStep {
- public:
-  bool Wants(const MailMessage& message) const override { return !message.quarantined; }
-  bool Begin(const MailMessage& message) override {
-    began.push_back(message.uid);
-    current.clear();
-    return beginSucceeds;
-  }
-  void Write(std::string_view bytes) override { current.append(bytes); }
-  bool Finish(const MailMessage&) override {
-    copies.push_back(current);
-    return true;
-  }
-  void Abandon() override { ++abandoned; }
-
-  bool beginSucceeds = true;
-  std::vector<std::string> began;
-  std::vector<std::string> copies;
-  std::string current;
-  int abandoned = 0;
-};
-
-class Pop3SessionTest : public ::testing::Test {
- protected:
-  void SetUp() { worker.account = model::MailAccount{"me@example.com", "Home", "user", "pop.example.com", "pw"}; }
-
-  // Makes a session for the command and connects it.
-  void Open(const std::string& command, const std::string& retrieveUid = "",
-            common::TlsMode tls = common::TlsMode::Plain) {
-    auto scripted = std::make_unique<test::ScriptedTransport>();
-    transport = scripted.get();
-    worker.userName = userName;
-    session = std::make_unique<Pop3Session>(std::move(scripted), Pop3Context{store, worker, status, errors, quarantine},
-                                            Pop3Login{"Home", userName, "pw", "pop.example.com"}, command, retrieveUid);
-    ASSERT_TRUE(session->Start("pop.example.com", 110, tls));
-    transport->CompleteConnect(0);
-  }
-
-  // The server says `server`; the client must answer exactly `client`.
-  void Exchange(const std::string& server, const std::string& client) {
-    transport->ServerSends(server);
-    EXPECT_EQ(transport->TakeWritten(), client) << "after the server said:\n" << server;
-  }
-
-  void Login() { Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n"); }
-
-  // "Delete Mail" on a mailbox of one message: logged in, and the unique id
-  // of message 1 asked for.
-  void StartDeletingMessageOne() {
-    Open(pop3_command::kDeleteMail);
-    Login();
-    Exchange(Stat(1), "UIDL 1\r\n");
-  }
-
-  MailMessage& AddKnown(const std::string& uid, int serverNumber, int size, const std::string& account = "Home") {
-    auto lock = store.Lock();
-    MailMessage* record = store.FindOrAddMessage(uid, account);
-    record->serverNumber = serverNumber;
-    record->size = size;
-    record->hasHeaders = 1;
-    record->headerText = "Message-ID: <" + uid + "@example.com>\r\n";
-    return *record;
-  }
-
-  std::string Listing(const std::vector<Message>& messages) {
-    std::string out = "+OK " + std::to_string(messages.size()) + " messages\r\n";
-    for (size_t i = 0; i < messages.size(); ++i)
-      out += std::to_string(i + 1) + " " + std::to_string(messages[i].size()) + "\r\n";
-    return out + ".\r\n";
-  }
-
-  static std::string Stat(size_t count) { return "+OK " + std::to_string(count) + " 1000\r\n"; }
-  static std::string Top(const Message& m) { return "+OK\r\n" + m.text + ".\r\n"; }
-
-  model::ListStore store;
-  WorkerState worker;
-  test::RecordingStatus status;
-  test::RecordingErrors errors;
-  QuarantineStep* quarantine = nullptr;
-  std::string userName = "user";
-  test::ScriptedTransport* transport = nullptr;
-  std::unique_ptr<Pop3Session> session;
-};
 
 TEST_F(Pop3SessionTest, EmptyMailboxQuitsAndWithdrawsTheAccountsRecords) {
   AddKnown("old", 1, 100);
@@ -250,7 +141,7 @@ TEST_F(Pop3SessionTest, ThousandLinesEndTheMessageAtTheDot) {
 TEST_F(Pop3SessionTest, WebmailSizesAreListedLess31) {
   userName = "someone@hotmail.com";
   Open(pop3_command::kCheckMail);
-  Exchange(kLogin, "USER someone@hotmail.com\r\nPASS pw\r\nSTAT\r\n");
+  Login("someone@hotmail.com");
   Exchange(Stat(1), "LIST\r\n");
   Exchange("+OK\r\n1 1031\r\n.\r\n", "UIDL 1\r\n");
   Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
@@ -420,7 +311,8 @@ TEST_F(Pop3SessionTest, GarbageLinesAreIgnored) {
   Open(pop3_command::kCheckMail);
   Exchange("* garbage before the greeting\r\n+OK ready\r\n", "USER user\r\n");
   Exchange("\x01\x02 noise\r\n+OK\r\n", "PASS pw\r\n");
-  Exchange("+OK\r\n", "STAT\r\n");
+  Exchange("+OK\r\n", "CAPA\r\n");
+  Exchange("noise\r\n-ERR\r\n", "STAT\r\n");
   Exchange("what?\r\n" + Stat(1), "LIST\r\n");
   Exchange(Listing({m}), "UIDL 1\r\n");
   Exchange("noise\r\n+OK 1 u\r\n", "TOP 1 500\r\n");
@@ -489,7 +381,8 @@ TEST_F(Pop3SessionTest, PlainTextAfterTheStlsReplyIsDropped) {
   transport->CompleteTls(0);
   EXPECT_EQ(transport->TakeWritten(), "USER user\r\n");
   Exchange("+OK\r\n", "PASS pw\r\n");
-  Exchange("+OK\r\n", "STAT\r\n");
+  Exchange("+OK\r\n", "CAPA\r\n");
+  Exchange("-ERR\r\n", "STAT\r\n");
   EXPECT_FALSE(session->errorShown());
 }
 
@@ -525,7 +418,7 @@ TEST_F(Pop3SessionTest, DeletesOnlyTaggedMessagesAfterCheckingTheirIds) {
   store.deleteTotal = 1;
   store.remainingToDelete = 1;
   Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Login();
   Exchange(Stat(2), "UIDL 2\r\n");
   EXPECT_EQ(status.statusLines().back(), "Deleting #2");
   Exchange("+OK 2 junk\r\n", "DELE 2\r\n");
@@ -544,7 +437,7 @@ TEST_F(Pop3SessionTest, OneResyncPerSessionForStaleNumbers) {
   moved.deleteTag = 1;
   vanished.deleteTag = 1;
   Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Login();
   // Numbers beyond the mailbox: list and scan once.
   Exchange(Stat(2), "STAT\r\n");
   EXPECT_EQ(session->command(), pop3_command::kCheckBeforeDelete);
@@ -584,7 +477,7 @@ TEST_F(Pop3SessionTest, QuarantineCopyComesBeforeDele) {
   MailMessage& partial = AddKnown("partial", 2, 22);
   partial.deleteTag = 1;
   Open(pop3_command::kDeleteMail);
-  Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+  Login();
   Exchange(Stat(2), "UIDL 1\r\n");
   Exchange("+OK 1 complete\r\n", "DELE 1\r\n");
   Exchange("+OK\r\n", "UIDL 2\r\n");
@@ -835,7 +728,7 @@ TEST_F(Pop3SessionTest, ServerClaimsAreBoundedAndOverACapNothingIsDeleted) {
     MailMessage& tagged = AddKnown("tagged", 1, 10);
     tagged.deleteTag = 1;
     Open(c.command, "tagged");
-    Exchange(kLogin, "USER user\r\nPASS pw\r\nSTAT\r\n");
+    Login();
     for (const Step& step : c.steps) Exchange(step.server, step.client);
     EXPECT_EQ(status.last().text, c.status);
     const bool failed = status.last().code == 255;
@@ -947,6 +840,7 @@ TEST_F(Pop3SessionTest, SameRecordsWhateverTheReadSizes) {
     transport->onClientLine = [&](const std::string& line) {
       int n = std::atoi(line.c_str() + std::min(line.find(' ') + 1, line.size()));
       if (line.rfind("USER", 0) == 0 || line.rfind("PASS", 0) == 0) transport->ServerSends("+OK\r\n");
+      if (line == "CAPA\r\n") transport->ServerSends("-ERR\r\n");
       if (line == "STAT\r\n") transport->ServerSends(Stat(box.size()));
       if (line == "LIST\r\n") transport->ServerSends(Listing(box));
       if (line.rfind("UIDL", 0) == 0)
@@ -965,4 +859,4 @@ TEST_F(Pop3SessionTest, SameRecordsWhateverTheReadSizes) {
 }
 
 }  // namespace
-}  // namespace sorvane::mail
+}  // namespace sorvane::mail::pop3_test

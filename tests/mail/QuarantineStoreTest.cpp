@@ -153,7 +153,8 @@ class QuarantineWriterTest : public ::testing::Test {
   }
 
   // Runs a "Delete Mail" session with the real writer; the scripted server
-  // answers each client line from `replies`, "+OK" otherwise.
+  // answers each client line from `replies`, else CAPA with "-ERR" (one
+  // command at a time) and anything else with "+OK".
   std::string RunDelete(QuarantineWriter& writer, const std::map<std::string, std::string>& replies) {
     WorkerState worker;
     worker.account = store.accounts.front();
@@ -163,7 +164,11 @@ class QuarantineWriterTest : public ::testing::Test {
     transport->onClientLine = [&](const std::string& line) {
       transcript += line;
       auto found = replies.find(line.substr(0, line.size() - 2));
-      transport->ServerSends(found != replies.end() ? found->second : "+OK\r\n");
+      if (found != replies.end()) {
+        transport->ServerSends(found->second);
+      } else {
+        transport->ServerSends(line == "CAPA\r\n" ? "-ERR\r\n" : "+OK\r\n");
+      }
     };
     Pop3Session session(std::move(scripted), Pop3Context{store, worker, status, errors, &writer},
                         Pop3Login{"Home", "user", "pw", "pop"}, pop3_command::kDeleteMail);
@@ -207,33 +212,84 @@ TEST_F(QuarantineWriterTest, WantsOnlyWhatIsToBeQuarantined) {
   EXPECT_FALSE(QuarantineWriter(store, settings, errors).Wants(m));
 }
 
-TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
-  MailMessage& whole = Tagged("<a1:b2>", 1);
-  whole.textComplete = 1;
-  whole.rawText = "Subject: whole\r\n\r\nbody\r\n";
-  whole.size = static_cast<int64_t>(whole.rawText.size());
-  Tagged("(a1;b2)", 2);  // the same name: gets "1" appended
-  QuarantineWriter writer(store, settings, errors);
-  const std::string transcript =
-      RunDelete(writer, {{"STAT", "+OK 2 100\r\n"},
-                         {"UIDL 1", "+OK 1 <a1:b2>\r\n"},
-                         {"UIDL 2", "+OK 2 (a1;b2)\r\n"},
-                         {"RETR 2", "+OK\r\nSubject: partial\r\n\r\n..stuffed\r\nend\r\n.\r\n"}});
-  EXPECT_EQ(transcript, "USER user\r\nPASS pw\r\nSTAT\r\nUIDL 1\r\nDELE 1\r\nUIDL 2\r\nRETR 2\r\nDELE 2\r\nQUIT\r\n");
-  EXPECT_TRUE(errors.errors().empty()) << errors.Transcript();
+struct DeletionCase {
+  const char* name;
+  std::map<std::string, std::string> replies;  // beside "+OK"
+  const char* transcript;                      // after the login
+};
 
-  EXPECT_EQ(ReadFile(dir / "Za1Zb2Z"), "Subject: whole\r\n\r\nbody\r\n");
-  EXPECT_EQ(ReadFile(dir / "Za1Zb2Z1"), "Subject: partial\r\n\r\n.stuffed\r\nend\r\n");
-  const std::string today = IndexDate(Today());
-  EXPECT_EQ(IndexLines(), (std::vector<std::string>{
-                              today + " \"" + (dir / "Za1Zb2Z").string() +
-                                  "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
-                              today + " \"" + (dir / "Za1Zb2Z1").string() +
-                                  "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
-                          }));
-  EXPECT_TRUE(status.Saw("Quarantining 1"));
-  EXPECT_TRUE(status.Saw("Quarantine (" + std::to_string(std::string("Subject: partial\r\n\r\n.stuffed\r\nend\r\n").size()) +
-                         " bytes)"));
+TEST_F(QuarantineWriterTest, DeletionSavesCopiesAndIndexLinesBeforeDele) {
+  const std::string wholeText = "Subject: whole\r\n\r\nbody\r\n";
+  const std::string retr = "+OK\r\nSubject: partial\r\n\r\n..stuffed\r\nend\r\n.\r\n";
+  const DeletionCase cases[] = {
+      {"one command at a time",
+       {{"STAT", "+OK 2 100\r\n"}, {"UIDL 1", "+OK 1 <a1:b2>\r\n"}, {"UIDL 2", "+OK 2 (a1;b2)\r\n"}, {"RETR 2", retr}},
+       "CAPA\r\nSTAT\r\nUIDL 1\r\nDELE 1\r\nUIDL 2\r\nRETR 2\r\nDELE 2\r\nQUIT\r\n"},
+      // The copies go to the disk together before their DELEs.
+      {"pipelining",
+       {{"CAPA", "+OK\r\nPIPELINING\r\n.\r\n"},
+        {"STAT", "+OK 2 100\r\n"},
+        {"LIST", "+OK\r\n1 " + std::to_string(wholeText.size()) + "\r\n2 10\r\n.\r\n"},
+        {"UIDL", "+OK\r\n1 <a1:b2>\r\n2 (a1;b2)\r\n.\r\n"},
+        {"RETR 2", retr}},
+       "CAPA\r\nSTAT\r\nLIST\r\nUIDL\r\nRETR 2\r\nDELE 1\r\nDELE 2\r\nQUIT\r\n"},
+  };
+  for (const DeletionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(entry.path());
+    store.ClearMessages();
+    status.Clear();
+    MailMessage& whole = Tagged("<a1:b2>", 1);
+    whole.textComplete = 1;
+    whole.rawText = wholeText;
+    whole.size = static_cast<int64_t>(whole.rawText.size());
+    MailMessage& partial = Tagged("(a1;b2)", 2);  // the same name: gets "1" appended
+    QuarantineWriter writer(store, settings, errors);
+    EXPECT_EQ(RunDelete(writer, c.replies), std::string("USER user\r\nPASS pw\r\n") + c.transcript);
+    EXPECT_TRUE(errors.errors().empty()) << errors.Transcript();
+    EXPECT_EQ(whole.withdrawn + partial.withdrawn, 2);
+
+    EXPECT_EQ(ReadFile(dir / "Za1Zb2Z"), "Subject: whole\r\n\r\nbody\r\n");
+    EXPECT_EQ(ReadFile(dir / "Za1Zb2Z1"), "Subject: partial\r\n\r\n.stuffed\r\nend\r\n");
+    const std::string today = IndexDate(Today());
+    EXPECT_EQ(IndexLines(), (std::vector<std::string>{
+                                today + " \"" + (dir / "Za1Zb2Z").string() +
+                                    "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
+                                today + " \"" + (dir / "Za1Zb2Z1").string() +
+                                    "\" Spam 1 Jan 2024 Acct:me@example.com From:Bob <bob@example.com> Subject:Buy now",
+                            }));
+    EXPECT_TRUE(status.Saw("Quarantining 1"));
+    EXPECT_TRUE(status.Saw("Quarantine (" +
+                           std::to_string(std::string("Subject: partial\r\n\r\n.stuffed\r\nend\r\n").size()) +
+                           " bytes)"));
+  }
+}
+
+TEST_F(QuarantineWriterTest, CopiesFinishedUnsyncedAreDeletedOnlyOnceTheSyncSucceeds) {
+  MailMessage& first = Tagged("first", 1);
+  MailMessage& second = Tagged("second", 2);
+  QuarantineWriter writer(store, settings, errors);
+  auto lock = store.Lock();
+  for (MailMessage* m : {&first, &second}) {
+    ASSERT_TRUE(writer.Begin(*m));
+    writer.Write("text of " + m->uid + "\r\n");
+    ASSERT_TRUE(writer.FinishUnsynced(*m));
+  }
+  // Complete already: the copies and their lines are there.
+  EXPECT_EQ(ReadFile(dir / "second"), "text of second\r\n");
+  EXPECT_EQ(IndexLines().size(), 2u);
+  EXPECT_TRUE(writer.SyncFinished());
+  EXPECT_TRUE(writer.SyncFinished()) << "nothing left to sync";
+
+  // A copy gone before its sync: none of that batch may be deleted.
+  ASSERT_TRUE(writer.Begin(first));
+  writer.Write("again\r\n");
+  ASSERT_TRUE(writer.FinishUnsynced(first));
+  const std::string path = IndexLines().back().substr(IndexLines().back().find('"') + 1);
+  std::filesystem::remove(path.substr(0, path.find('"')));
+  EXPECT_FALSE(writer.SyncFinished());
+  ASSERT_EQ(errors.errors().size(), 1u);
+  EXPECT_EQ(errors.errors()[0].rfind("Unable to Quarantine Message:", 0), 0u) << errors.errors()[0];
 }
 
 TEST_F(QuarantineWriterTest, AFolderThatCannotTakeTheCopyOrTheIndexStopsTheDeletion) {
@@ -261,7 +317,7 @@ TEST_F(QuarantineWriterTest, AFolderThatCannotTakeTheCopyOrTheIndexStopsTheDelet
     MailMessage& m = Tagged("u", 1);
     QuarantineWriter writer(store, settings, errors);
     const std::string transcript = RunDelete(writer, {{"STAT", "+OK 1 100\r\n"}, {"UIDL 1", "+OK 1 u\r\n"}});
-    EXPECT_EQ(transcript, "USER user\r\nPASS pw\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n");
+    EXPECT_EQ(transcript, "USER user\r\nPASS pw\r\nCAPA\r\nSTAT\r\nUIDL 1\r\nQUIT\r\n");
     ASSERT_EQ(errors.errors().size(), 1u) << errors.Transcript();
     EXPECT_EQ(errors.errors()[0].rfind(c.report, 0), 0u) << errors.errors()[0];
     EXPECT_EQ(m.withdrawn, 0);

@@ -96,5 +96,50 @@ TEST(ListStore, ClearMessagesResetsTotalsAndGeneration) {
   EXPECT_EQ(store.FindOrAddMessage("b", "Home")->number, 0);
 }
 
+TEST(ListStore, RemovalsCountEveryTimeRecordsLeaveTheChain) {
+  ListStore store;
+  auto lock = store.Lock();
+  store.FindOrAddMessage("a", "Home")->withdrawn = 1;
+  store.FindOrAddMessage("busy", "Home")->busy = 1;
+  unsigned removals = store.removals();
+  store.DestroyWithdrawn();
+  EXPECT_EQ(store.removals(), removals + 1);
+  store.DestroyWithdrawn();  // nothing left to destroy
+  EXPECT_EQ(store.removals(), removals + 1);
+  store.ClearMessages();
+  EXPECT_EQ(store.removals(), removals + 2);
+}
+
+TEST(ListStore, RecordsAreFoundByTheChecksumTheyCarryNow) {
+  ListStore store;
+  auto lock = store.Lock();
+  auto withChecksum = [&](const std::string& uid, int32_t checksum) {
+    MailMessage* message = store.FindOrAddMessage(uid, "Home");
+    message->checksum = checksum;
+    store.NoteChecksum(*message);
+    return message;
+  };
+  MailMessage* a = withChecksum("a", 7);
+  MailMessage* b = withChecksum("b", 7);
+  MailMessage* changed = withChecksum("changed", 7);
+  MailMessage* refiled = withChecksum("refiled", 7);
+  MailMessage* gone = withChecksum("gone", 7);
+  withChecksum("other", 8);
+  changed->checksum = 9;  // not filed again: no longer found under 7, nor yet under 9
+  refiled->checksum = 9;
+  store.NoteChecksum(*refiled);
+  gone->withdrawn = 1;
+  EXPECT_EQ(store.DestroyWithdrawn(), 1);
+  MailMessage copy = *a;  // not a record of the chain
+  store.NoteChecksum(copy);
+
+  EXPECT_EQ(store.MessagesWithChecksum(7).size(), 2u);
+  for (MailMessage* found : store.MessagesWithChecksum(7)) EXPECT_TRUE(found == a || found == b);
+  EXPECT_EQ(store.MessagesWithChecksum(9), std::vector<MailMessage*>{refiled});
+  EXPECT_EQ(store.MessagesWithChecksum(8).size(), 1u);
+  store.ClearMessages();
+  EXPECT_TRUE(store.MessagesWithChecksum(7).empty());
+}
+
 }  // namespace
 }  // namespace sorvane::model

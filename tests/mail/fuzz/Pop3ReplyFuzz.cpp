@@ -4,7 +4,8 @@
 // Whatever the server says, the records stay within their caps, a record
 // marked complete holds exactly its listed size, the password never goes out
 // before TLS when STLS was asked for, and DELE n goes out only after the copy
-// of message n was completed and is not shorter than its listed size.
+// of message n was completed (and, for copies completed unsynced by a
+// pipelining session, synced) and is not shorter than its listed size.
 //
 // Input: a read size byte (0: everything in one read), a flags byte, then the
 // server's bytes for the check, "\n=DELETE=\n", the server's bytes for the
@@ -13,6 +14,7 @@
 //         bit 1: the TLS handshake fails
 //         bit 2: the copy cannot be made (Begin fails)
 //         bit 3: a record known before the check holds its whole text
+//         bit 4: syncing the copies completed unsynced fails
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,19 @@ class CopyLog : public mail::QuarantineStep {
     ++completed_[message.serverNumber];
     return true;
   }
+  bool FinishUnsynced(const MailMessage& message) override {
+    FUZZ_CHECK(open_);
+    open_ = false;
+    FUZZ_CHECK(message.size <= 0 || static_cast<std::int64_t>(copy_.size()) >= message.size);
+    ++unsynced_[message.serverNumber];
+    return true;
+  }
+  bool SyncFinished() override {
+    if (syncSucceeds)
+      for (const auto& [number, count] : unsynced_) completed_[number] += count;
+    unsynced_.clear();
+    return syncSucceeds;
+  }
   void Abandon() override { open_ = false; }
 
   // A DELE for `number` goes out: a completed copy must stand behind it.
@@ -70,11 +85,13 @@ class CopyLog : public mail::QuarantineStep {
   }
 
   bool beginSucceeds = true;
+  bool syncSucceeds = true;
 
  private:
   std::string copy_;
   bool open_ = false;
   std::map<int, int> completed_;
+  std::map<int, int> unsynced_;
 };
 
 struct Run {
@@ -145,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   worker.userName = "user";
   CopyLog copies;
   copies.beginSucceeds = (data[1] & 4) == 0;
+  copies.syncSucceeds = (data[1] & 16) == 0;
   {
     auto lock = store.Lock();
     MailMessage* known = store.FindOrAddMessage("known", kAccount);
