@@ -148,13 +148,22 @@ Classifier::Outcome Classifier::Step(MailMessage& message, std::unique_lock<std:
     return Outcome::Finish;
   }
   if (message.checksum == 0) {
-    parse::AnalyzeBody(message);
-    message.urlKeys.clear();
-    if (message.checksum == 0) message.checksum = -1;
+    AnalyzeBody(message);
     return Outcome::Stop;
   }
   if (message.contentDone && !message.dnsblDone) return BlocklistStep(message, lock);
-  return ContentTests(message);
+  // Tested again (a list changed): the analysis released last time comes back the same.
+  if (message.analysisReleased) AnalyzeBody(message);
+  const Outcome outcome = ContentTests(message);
+  // Nothing after the content tests reads the parts and texts of the analysis.
+  parse::ReleaseBodyAnalysis(message);
+  return outcome;
+}
+
+void Classifier::AnalyzeBody(MailMessage& message) {
+  parse::AnalyzeBody(message);
+  message.urlKeys.clear();
+  if (message.checksum == 0) message.checksum = -1;
 }
 
 Classifier::Outcome Classifier::BlocklistStep(MailMessage& message, std::unique_lock<std::mutex>& lock) {

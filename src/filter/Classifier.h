@@ -38,6 +38,8 @@ class Classifier {
   Outcome Step(model::MailMessage& message, std::unique_lock<std::mutex>& lock);
   Outcome BlocklistStep(model::MailMessage& message, std::unique_lock<std::mutex>& lock);
   Outcome ContentTests(model::MailMessage& message);
+  // The body analysis; a checksum of 0 (no line entered it) becomes -1.
+  static void AnalyzeBody(model::MailMessage& message);
   // Marks the message "Spam" for the reason given.
   static Outcome Spam(model::MailMessage& message, const std::string& reason);
   void Finish(model::MailMessage& message);
