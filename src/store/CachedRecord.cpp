@@ -158,6 +158,8 @@ const std::string& CachedRecordSchema() {
   return schema;
 }
 
+int CachedRecordColumns() { return static_cast<int>(ColumnNames().size()); }
+
 const std::string& WriteCachedRecordSql() {
   static const std::string sql = [] {
     const std::vector<std::string> names = ColumnNames();

@@ -35,6 +35,8 @@ inline constexpr int kMaxCachedRowBytes = 4 << 20;
 // the row of the same key in place; the row's rowid comes back) and read
 // every row in the order the rows were first written.
 const std::string& CachedRecordSchema();
+// How many values a row holds: the parameters of WriteCachedRecordSql().
+int CachedRecordColumns();
 const std::string& WriteCachedRecordSql();
 const std::string& ReadCachedRecordsSql();
 

@@ -1,6 +1,7 @@
 #include "store/MessageCache.h"
 
 #include <algorithm>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -83,7 +84,9 @@ MessageCache::LoadReport MessageCache::Load(model::ListStore& store, const std::
     MailMessage record;
     CachedKey key;
   };
-  std::vector<Staged> staged;
+  // A list: each record leaves it as it goes to the chain, so the two never
+  // hold the records twice over.
+  std::list<Staged> staged;
   {
     std::map<std::string, int> perAccount;
     SqliteDatabase::Statement read = database_->Prepare(ReadCachedRecordsSql());
@@ -112,7 +115,8 @@ MessageCache::LoadReport MessageCache::Load(model::ListStore& store, const std::
     Rebuild(report.problem);
     return report;
   }
-  for (Staged& entry : staged) {
+  for (; !staged.empty(); staged.pop_front()) {
+    Staged& entry = staged.front();
     Key key{entry.key.account, entry.key.uid};
     if (store.FindAccountMessage(key.second, key.first) != nullptr) {
       // Two rows of one key (a table we did not make): the first one counts.
