@@ -50,8 +50,9 @@ struct AppConfig {
   std::array<int32_t, kColumnCount> colWidths = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t messageListHeight = 200;
   // Records are kept in the message cache between runs (1) or fetched
-  // afresh every run (0). Beyond the spec's settings, so it lives here, where
-  // an older reader passes over a value it does not know.
+  // afresh every run (0). Kept here rather than in sorvane.cfg, whose keys
+  // are fixed: a reader of the settings file passes over a value it does
+  // not know.
   int32_t messageCache = 1;
 
   // Not stored: the desktop's mail program, found at start-up.

@@ -54,7 +54,7 @@ class MessageCache {
   // Brings the file in line with the chain in one transaction: rows are
   // written for the cacheable records that changed since they were loaded or
   // last written, and removed for the records no longer held. A record that
-  // holds more than a header fetch keeps, a message retrieved whole, keeps
+  // holds more than a header fetch brings (a message retrieved whole) keeps
   // its row as it was. Empty `problem` when it was written; otherwise the
   // file is as it was. The caller holds the store lock.
   SaveReport Save(const model::ListStore& store, std::string& problem);
