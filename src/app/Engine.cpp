@@ -81,7 +81,7 @@ void Engine::LoadMessageCache() {
   const std::string name = std::string("'") + store::kMessageCacheFileName + "'";
   if (!report.problem.empty())
     deferred_.ReportError("The message cache " + name + " could not be used (" + report.problem +
-                              "); it is built again from the servers.",
+                              "): its messages are fetched again.",
                           0);
   if (report.unusable > 0)
     deferred_.ReportError(common::Format("The message cache %s held %d records that could not be used; they are "

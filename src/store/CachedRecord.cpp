@@ -1,5 +1,6 @@
 #include "store/CachedRecord.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -158,7 +159,10 @@ const std::string& CachedRecordSchema() {
   return schema;
 }
 
-int CachedRecordColumns() { return static_cast<int>(ColumnNames().size()); }
+int CachedRecordColumns() {
+  static const int count = static_cast<int>(ColumnNames().size());
+  return count;
+}
 
 const std::string& WriteCachedRecordSql() {
   static const std::string sql = [] {
