@@ -4,10 +4,12 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <fstream>
+#include <set>
 
 #include "app/ListRefresh.h"
 #include "app/MailSettings.h"
 #include "app/StartupFolders.h"
+#include "common/TextUtil.h"
 #include "platform/CaresResolver.h"
 #include "store/Persistence.h"
 
@@ -54,10 +56,58 @@ bool Engine::Start() {
   PrepareFolders(config_, ui_);
   PurgeExpiredQuarantine(config_);
   ConfigureDriver();
+  LoadMessageCache();
+  deferred_.ShowPending();
   driver_.StartWorkers();
   classifierWorker_.Start();
   started_ = true;
   return true;
+}
+
+void Engine::LoadMessageCache() {
+  if (config_.messageCache == 0) {
+    // Switched off: no mail is kept from an earlier run either.
+    store::MessageCache::Remove(store::kMessageCacheFileName);
+    return;
+  }
+  cache_ = std::make_unique<store::MessageCache>(store::kMessageCacheFileName);
+  store::MessageCache::LoadReport report;
+  {
+    auto lock = store_.Lock();
+    std::set<std::string> accounts;
+    for (const model::MailAccount& account : store_.accounts)
+      if (!account.disabled) accounts.insert(account.name);
+    report = cache_->Load(store_, accounts);
+  }
+  const std::string name = std::string("'") + store::kMessageCacheFileName + "'";
+  if (!report.problem.empty())
+    deferred_.ReportError("The message cache " + name + " could not be used (" + report.problem +
+                              "): its messages are fetched again.",
+                          0);
+  if (report.unusable > 0)
+    deferred_.ReportError(common::Format("The message cache %s held %d records that could not be used; they are "
+                                         "fetched again.",
+                                         name.c_str(), report.unusable),
+                          0);
+  if (report.records > 0) relay_.SetListChanged();
+}
+
+void Engine::SaveMessageCache() {
+  if (config_.messageCache == 0) {
+    cache_.reset();
+    store::MessageCache::Remove(store::kMessageCacheFileName);
+    return;
+  }
+  if (cache_ == nullptr) cache_ = std::make_unique<store::MessageCache>(store::kMessageCacheFileName);
+  std::string problem;
+  {
+    auto lock = store_.Lock();
+    cache_->Save(store_, problem);
+  }
+  if (!problem.empty())
+    deferred_.ReportError(std::string("Could not save the message cache '") + store::kMessageCacheFileName +
+                              "': " + problem,
+                          0);
 }
 
 void Engine::ConfigureDriver() {
@@ -93,6 +143,7 @@ void Engine::Shutdown() {
   for (const auto& worker : driver_.workers()) worker->RequestExit();
   store::Persistence persistence = Files();
   store::SaveAll(persistence);
+  SaveMessageCache();
   driver_.StopWorkers();
   driver_.StopProxy();
   deferred_.ShowPending();

@@ -21,6 +21,7 @@
 #include "platform/MailClient.h"
 #include "store/AppConfig.h"
 #include "store/LearningStore.h"
+#include "store/MessageCache.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
@@ -60,14 +61,14 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Loads everything (settings, configuration, lists, rules), checks the
-  // quarantine and attachment folders, removes expired quarantine entries,
-  // starts the workers and the classification thread. False when loading
-  // failed.
+  // Loads everything (settings, configuration, lists, rules, and the cached
+  // records), checks the quarantine and attachment folders, removes expired
+  // quarantine entries, starts the workers and the classification thread.
+  // False when loading failed.
   bool Start();
   // The exit order: Stop, the classification thread, "Exit" to the workers,
-  // save everything, end the workers and the webmail proxy, clear the
-  // records, empty "message.html".
+  // save everything (the message cache last), end the workers and the
+  // webmail proxy, clear the records, empty "message.html".
   void Shutdown();
 
   // After the options dialog changed the configuration (or the accounts):
@@ -104,6 +105,11 @@ class Engine {
   // Hands the configuration's quarantine and timer settings to the driver
   // (its workers must be stopped).
   void ConfigureDriver();
+  // The records of the enabled accounts from the message cache, before the
+  // first check; with the cache switched off, its file goes.
+  void LoadMessageCache();
+  // Brings the message cache in line with the chain (at exit).
+  void SaveMessageCache();
 
   // Forwards what sessions and the engine show to the interface, and keeps
   // the list-changed flag.
@@ -141,6 +147,7 @@ class Engine {
   filter::Classifier classifier_;
   filter::ClassifierWorker classifierWorker_;
   std::unique_ptr<mail::QuarantineWriter> quarantine_;
+  std::unique_ptr<store::MessageCache> cache_;
   MailDriver driver_;
   int ticks_ = 0;
   bool started_ = false;

@@ -25,7 +25,8 @@ int Bad(CommandStreams& io, const std::string& problem) {
 
 enum class Kind { Number, Flag, Text, OptionalText, Password };
 
-// A key of sorvane.cfg that `set` may change, and where its value goes.
+// A setting that `set` may change, and where its value goes: the keys of
+// sorvane.cfg, and MessageCache of the settings file.
 struct SettableKey {
   const char* name;
   Kind kind;
@@ -47,6 +48,7 @@ const std::vector<SettableKey>& Keys() {
       {"AutoDelete", Kind::Flag, [](C& c, int32_t v) { c.autoDelete = v; }, nullptr},
       {"ShowTextOnly", Kind::Flag, [](C& c, int32_t v) { c.showTextOnly = v; }, nullptr},
       {"LearningFilter", Kind::Flag, [](C& c, int32_t v) { c.learningFilter = v; }, nullptr},
+      {"MessageCache", Kind::Flag, [](C& c, int32_t v) { c.messageCache = v; }, nullptr},
   };
   return keys;
 }

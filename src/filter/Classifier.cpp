@@ -71,8 +71,13 @@ void Classifier::ForgetJunkLearning(MailMessage& message) {
   for (const model::AddressEntry& url : urls) RemoveUrl(store_, url.text);
 }
 
-void Classifier::Teach(const MailMessage& message, MailLearning::Lesson lesson) {
-  if (services_.learning != nullptr) services_.learning->Teach(message, lesson);
+void Classifier::Teach(MailMessage& message, MailLearning::Lesson lesson) {
+  if (services_.learning == nullptr) return;
+  // A judged message has let go of its decoded parts: the lesson needs them.
+  const bool released = message.analysisReleased != 0;
+  if (released) AnalyzeBody(message);
+  services_.learning->Teach(message, lesson);
+  if (released) parse::ReleaseBodyAnalysis(message);
 }
 
 std::unordered_set<std::string> Classifier::GoodMailLinks(const MailMessage& except) {
@@ -217,14 +222,23 @@ Classifier::Outcome Classifier::Step(MailMessage& message, std::unique_lock<std:
     return Outcome::Finish;
   }
   if (message.checksum == 0) {
-    parse::AnalyzeBody(message);
-    message.urlKeys.clear();
-    if (message.checksum == 0) message.checksum = -1;
-    store_.NoteChecksum(message);
+    AnalyzeBody(message);
     return Outcome::Stop;
   }
   if (message.contentDone && !message.dnsblDone) return BlocklistStep(message, lock);
-  return ContentTests(message);
+  // Tested again (a list changed): the analysis released last time comes back the same.
+  if (message.analysisReleased) AnalyzeBody(message);
+  const Outcome outcome = ContentTests(message);
+  // Nothing after the content tests reads the parts and texts of the analysis.
+  parse::ReleaseBodyAnalysis(message);
+  return outcome;
+}
+
+void Classifier::AnalyzeBody(MailMessage& message) {
+  parse::AnalyzeBody(message);
+  message.urlKeys.clear();
+  if (message.checksum == 0) message.checksum = -1;
+  store_.NoteChecksum(message);
 }
 
 Classifier::Outcome Classifier::BlocklistStep(MailMessage& message, std::unique_lock<std::mutex>& lock) {

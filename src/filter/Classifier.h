@@ -54,6 +54,9 @@ class Classifier {
   // Mail of the friend list or the whitelist is good mail for the learning
   // filter, counted once.
   void LearnGoodOnce(const model::MailMessage& message);
+  // The body analysis; a checksum of 0 (no line entered it) becomes -1, and
+  // the store files the record under its checksum.
+  void AnalyzeBody(model::MailMessage& message);
   // Marks the message "Spam" for the reason given.
   static Outcome Spam(model::MailMessage& message, const std::string& reason);
   void Finish(model::MailMessage& message);
@@ -62,7 +65,7 @@ class Classifier {
   // rejected, its links listed unless good mail has them too, its relays
   // counted, and the learning filter.
   void TeachJunk(model::MailMessage& message, const std::string& category);
-  void Teach(const model::MailMessage& message, MailLearning::Lesson lesson);
+  void Teach(model::MailMessage& message, MailLearning::Lesson lesson);
   // The normalised links of the messages the user holds for good: accepted,
   // from friends or whitelisted; `except` left out.
   std::unordered_set<std::string> GoodMailLinks(const model::MailMessage& except);

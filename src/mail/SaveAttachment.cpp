@@ -128,9 +128,9 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
     auto lock = services.store.Lock();
     model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
     if (message == nullptr) return {};
-    for (const model::MimePart& candidate : message->parts) {
+    for (model::MimePart& candidate : parse::MessageParts(*message)) {
       if (candidate.name == partName) {
-        part = candidate;
+        part = std::move(candidate);
         break;
       }
     }

@@ -28,6 +28,10 @@ struct MailMessage {
   std::string attachmentName;
   std::string workText;
   std::string checkText;
+  // The body analysis's parts, workText and checkText were let go once the
+  // content tests had read them; they are made again (the same) where they
+  // are needed. The checksum, links and attachment name stay.
+  int analysisReleased = 0;
   std::string uid;  // POP3 unique id; "!-!" while provisional
   int idChecked = 0;
   std::string messageId;

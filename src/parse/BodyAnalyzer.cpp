@@ -54,6 +54,25 @@ void AnalyzeBody(model::MailMessage& message) {
     part.text.shrink_to_fit();
     part.decoded.shrink_to_fit();
   }
+  message.analysisReleased = 0;
+}
+
+void ReleaseBodyAnalysis(model::MailMessage& message) {
+  // Swapped with empty ones: clear() would keep the memory.
+  std::vector<model::MimePart>().swap(message.parts);
+  std::vector<std::string>().swap(message.boundaries);
+  std::string().swap(message.workText);
+  std::string().swap(message.checkText);
+  message.analysisReleased = 1;
+}
+
+std::vector<model::MimePart> MessageParts(const model::MailMessage& message) {
+  if (!message.analysisReleased) return message.parts;
+  model::MailMessage pieces;
+  pieces.rawText = message.rawText;
+  pieces.headerText = message.headerText;
+  SplitParts(pieces);
+  return std::move(pieces.parts);
 }
 
 }  // namespace sorvane::parse

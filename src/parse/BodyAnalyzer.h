@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/MailMessage.h"
 #include "model/MimePart.h"
@@ -13,6 +14,15 @@ namespace sorvane::parse {
 // fields it writes are cleared first, so analysing twice gives the same
 // record. A checksum of 0 means no line entered it.
 void AnalyzeBody(model::MailMessage& message);
+
+// Lets go of what AnalyzeBody made that only the content tests read (parts,
+// boundaries, workText, checkText) and sets analysisReleased; the checksum,
+// links and attachment name stay. AnalyzeBody makes the rest again.
+void ReleaseBodyAnalysis(model::MailMessage& message);
+
+// The message's MIME parts: its own, or, when its analysis was released,
+// split again from its text.
+std::vector<model::MimePart> MessageParts(const model::MailMessage& message);
 
 // Rebuilds message.parts and message.boundaries from rawText: at the
 // boundary named in headerText, or as one part when there is none.

@@ -11,7 +11,8 @@ namespace sorvane::parse {
 // message parts and the attachment names. Scripts are turned into comments,
 // and the page cannot make a viewer fetch anything: it opens with a
 // Content-Security-Policy that allows no remote content, and remote-loading
-// attributes and elements are renamed so that they do nothing.
+// attributes and elements are renamed so that they do nothing. The parts of
+// a record whose analysis was released are split again for the page.
 std::string RenderMessageHtml(const model::MailMessage& message);
 
 // Writes RenderMessageHtml(message) to "message.html" in `folder` (through a
@@ -22,7 +23,8 @@ std::string WriteMessageHtml(const model::MailMessage& message, const std::strin
 // The message as plain text for the text-only view: text parts as they are,
 // HTML parts without their markup, forwarded messages after "<p>", the
 // attachment names; cut after 65536 characters ("..." follows); character
-// entities and decimal references replaced by their Latin-1 bytes.
+// entities and decimal references replaced by their Latin-1 bytes. Parts as
+// for RenderMessageHtml.
 std::string RenderMessageText(const model::MailMessage& message);
 
 }  // namespace sorvane::parse

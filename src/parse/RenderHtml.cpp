@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/TextUtil.h"
+#include "parse/BodyAnalyzer.h"
 #include "parse/MessageRenderer.h"
 #include "parse/PageSafety.h"
 #include "parse/PartText.h"
@@ -57,6 +58,13 @@ std::string TextPage(const model::MailMessage& message) {
 }  // namespace
 
 std::string RenderMessageHtml(const model::MailMessage& message) {
+  if (message.analysisReleased) {
+    // The parts the analysis let go are made again for the view.
+    model::MailMessage withParts = message;
+    withParts.parts = MessageParts(message);
+    withParts.analysisReleased = 0;
+    return RenderMessageHtml(withParts);
+  }
   std::string page;
   bool haveHtml = false;
   std::string names;

@@ -1,3 +1,4 @@
+#include "parse/BodyAnalyzer.h"
 #include "parse/Entities.h"
 #include "parse/HtmlToText.h"
 #include "parse/MessageRenderer.h"
@@ -44,6 +45,13 @@ void AppendPiece(std::string& text, const std::string& piece) {
 }  // namespace
 
 std::string RenderMessageText(const model::MailMessage& message) {
+  if (message.analysisReleased) {
+    // The parts the analysis let go are made again for the view.
+    model::MailMessage withParts = message;
+    withParts.parts = MessageParts(message);
+    withParts.analysisReleased = 0;
+    return RenderMessageText(withParts);
+  }
   std::string text;
   std::string names;
   for (const model::MimePart& part : message.parts) {

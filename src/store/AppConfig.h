@@ -50,6 +50,11 @@ struct AppConfig {
   int32_t showSimple = 1;
   std::array<int32_t, kColumnCount> colWidths = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t messageListHeight = 200;
+  // Records are kept in the message cache between runs (1) or fetched
+  // afresh every run (0). Kept here rather than in sorvane.cfg, whose keys
+  // are fixed: a reader of the settings file passes over a value it does
+  // not know.
+  int32_t messageCache = 1;
 
   // Not stored: the desktop's mail program, found at start-up.
   std::string defaultMailClient;

@@ -59,6 +59,8 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::OpenOrRebuild(const std::string&
   return database;
 }
 
+void SqliteDatabase::Remove(const std::string& path) { RemoveWithCompanions(path); }
+
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(handle_); }
 
 bool SqliteDatabase::Check(int schemaVersion, std::string& problem) {
@@ -93,6 +95,8 @@ bool SqliteDatabase::Execute(std::string_view sql) {
 }
 
 std::string SqliteDatabase::lastError() const { return sqlite3_errmsg(handle_); }
+
+void SqliteDatabase::LimitLength(int bytes) { sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, bytes); }
 
 SqliteDatabase::Statement SqliteDatabase::Prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;

@@ -22,6 +22,8 @@ class SqliteDatabase {
   // when no database can be made there; `problem` says why.
   static std::unique_ptr<SqliteDatabase> OpenOrRebuild(const std::string& path, int schemaVersion,
                                                        std::string_view schema, std::string& problem);
+  // Removes the database at `path` and the files SQLite keeps beside it.
+  static void Remove(const std::string& path);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -29,6 +31,9 @@ class SqliteDatabase {
   // Runs SQL that returns no rows; false with `lastError()` on failure.
   bool Execute(std::string_view sql);
   std::string lastError() const;
+  // Values and rows longer than `bytes` are neither read nor written (the
+  // step fails), so a damaged file cannot make SQLite take more memory.
+  void LimitLength(int bytes);
 
   // A prepared statement. Parameters count from 1, columns from 0.
   class Statement {
@@ -68,6 +73,8 @@ class SqliteDatabase {
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    // Whether the transaction began (another program may hold the file).
+    bool active() const { return open_; }
     bool Commit();
 
    private:

@@ -109,6 +109,7 @@ void ApplySettings(const SettingsFile& file, AppConfig& config) {
     widths[1] = widths[0];
   }
   ReadNumber(file, "MessageListHeight", config.messageListHeight);
+  ReadNumber(file, "MessageCache", config.messageCache);
 }
 
 void StoreSettings(AppConfig& config, SettingsFile& file) {
@@ -128,6 +129,7 @@ void StoreSettings(AppConfig& config, SettingsFile& file) {
   config.colWidths[1] = 0;
   StoreNumbers(file, "ColWidths", config.colWidths.data(), config.colWidths.size());
   file.SetNumber("MessageListHeight", config.messageListHeight);
+  file.SetNumber("MessageCache", config.messageCache);
 }
 
 int LoadSettings(AppConfig& config, common::ErrorReporter& errors, const std::string& path) {

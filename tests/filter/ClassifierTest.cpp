@@ -209,7 +209,11 @@ TEST_F(ClassifierTest, TheJunkTagTeachesTheSenderAndTheLinksNotInGoodMail) {
 // Records what the tags teach, and says which links good mail holds.
 class RecordingLearning : public MailLearning {
  public:
-  void Teach(const MailMessage& message, Lesson lesson) override { lessons.emplace_back(message.uid, lesson); }
+  void Teach(const MailMessage& message, Lesson lesson) override {
+    lessons.emplace_back(message.uid, lesson);
+    // A lesson is learned from the decoded text, which a judged message has let go.
+    if (message.workText.empty()) ++taughtWithoutText;
+  }
   Lesson LessonOf(const MailMessage& message) override {
     for (auto it = lessons.rbegin(); it != lessons.rend(); ++it)
       if (it->first == message.uid) return it->second;
@@ -219,6 +223,7 @@ class RecordingLearning : public MailLearning {
   bool InGoodMail(const std::string& url) override { return goodLinks.count(url) != 0; }
   std::vector<std::pair<std::string, Lesson>> lessons;
   std::set<std::string> goodLinks;
+  int taughtWithoutText = 0;
 };
 
 TEST_F(ClassifierTest, EachTagTeachesTheLearningFilterAndNoGuessDoes) {
@@ -247,6 +252,7 @@ TEST_F(ClassifierTest, EachTagTeachesTheLearningFilterAndNoGuessDoes) {
       {"u1", Lesson::Junk}, {"u1", Lesson::Good},   {"u1", Lesson::Good},
       {"u1", Lesson::Forget}, {"u1", Lesson::Good}, {"u1", Lesson::Forget}, {"u1", Lesson::Junk}};
   EXPECT_EQ(learning.lessons, expected);
+  EXPECT_EQ(learning.taughtWithoutText, 0);
 }
 
 TEST_F(ClassifierTest, ListedChecksumTagsAMessage) {
@@ -348,6 +354,55 @@ TEST_F(ClassifierTest, RulesAreEvaluatedOncePerMessage) {
   m.classified = 0;
   Classify(m);
   EXPECT_EQ(rules.evaluated, 1);
+}
+
+// The parts and texts of the body analysis are let go once the content tests
+// have read them; a message tested again gets them back and the same verdict.
+TEST_F(ClassifierTest, TheBodyAnalysisIsReleasedAfterTheContentTestsAndMadeAgainForTheNextOnes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* category;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"verdict-from-the-body-text",
+       Message("Ned <ned.body@example.com>", "Hello", "This miracle works.\nhttp://www.cure.example/now\n"), "Spam",
+       "Dict: 'MIRACLE'"},
+      {"verdict-from-a-part",
+       Message("Bob Ray <bob.ray@example.com>", "Invoice",
+               "--b\nContent-Type: application/octet-stream; name=\"setup.exe\"\n"
+               "Content-Disposition: attachment; filename=\"setup.exe\"\n\nTVqQ\n--b--\n",
+               "Content-Type: multipart/mixed; boundary=\"b\"\n"),
+       "Virus", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    MailMessage& m = Add("u" + std::to_string(n++), c.text);
+    Classify(m);
+    ASSERT_EQ(m.category, c.category) << c.name;
+    EXPECT_EQ(m.analysisReleased, 1) << c.name;
+    EXPECT_TRUE(m.parts.empty() && m.workText.empty() && m.checkText.empty()) << c.name;
+    EXPECT_EQ(m.parts.capacity(), 0u) << c.name;
+    const int32_t checksum = m.checksum;
+    const size_t links = m.urls.size();
+    EXPECT_NE(checksum, 0) << c.name;
+
+    // Looked at again once the lists have forgotten what the verdict taught.
+    RemoveReject(store, m.fromAddress);
+    RemoveChecksum(store, checksum);
+    for (const model::AddressEntry& url : m.urls) RemoveUrl(store, url.text);
+    m.classified = 0;
+    m.category.clear();
+    m.reason.clear();
+    m.junkTag = m.junkBin = m.deleteTag = 0;
+    Classify(m);
+    EXPECT_EQ(m.category, c.category) << c.name;
+    EXPECT_EQ(m.reason, c.reason) << c.name;
+    EXPECT_EQ(m.checksum, checksum) << c.name;
+    EXPECT_EQ(m.urls.size(), links) << c.name;
+    EXPECT_EQ(m.analysisReleased, 1) << c.name;
+  }
 }
 
 TEST_F(ClassifierTest, NothingToDoForUnfetchedOrWithdrawnRecords) {

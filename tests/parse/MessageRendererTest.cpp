@@ -10,6 +10,9 @@
 #include <string>
 
 #include "common/TextUtil.h"
+#include "parse/BodyAnalyzer.h"
+#include "parse/HeaderParser.h"
+#include "parse/TopFetch.h"
 #include "parse/Entities.h"
 #include "parse/PageSafety.h"
 
@@ -145,6 +148,25 @@ TEST(RenderMessageText, PartsByType) {
   qp.decoded = "caf\xE9";
   m.parts = {qp};
   EXPECT_EQ(RenderMessageText(m), "caf\xE9");
+}
+
+// A record whose analysis was released shows the same page and text: its
+// parts are split again for the view.
+TEST(RenderMessage, AReleasedAnalysisIsMadeAgainForTheView) {
+  model::MailMessage m = FetchAsTop(
+      "Subject: x\r\nContent-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\n"
+      "Content-Type: text/plain\r\n\r\nplain words\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+      "<html><p>html words</p></html>\r\n--b\r\nContent-Type: image/png; name=\"logo.png\"\r\n\r\nPNG\r\n--b--\r\n");
+  ParseHeaders(m);
+  AnalyzeBody(m);
+  const std::string page = RenderMessageHtml(m);
+  const std::string text = RenderMessageText(m);
+  ASSERT_NE(page.find("html words"), std::string::npos) << page;
+  ASSERT_NE(text.find("logo.png"), std::string::npos) << text;
+  ReleaseBodyAnalysis(m);
+  ASSERT_TRUE(m.parts.empty());
+  EXPECT_EQ(RenderMessageHtml(m), page);
+  EXPECT_EQ(RenderMessageText(m), text);
 }
 
 TEST(RenderMessageText, LongTextIsCutBeforeEntitiesAreReplaced) {

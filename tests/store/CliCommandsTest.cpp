@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "store/ConfigFile.h"
+#include "store/UiSettings.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
 #include "support/ProgramOutput.h"
+#include "support/RecordingSinks.h"
 #include "support/ScratchFolder.h"
 #include "support/TextLines.h"
 
@@ -74,6 +76,7 @@ TEST(CliCommands, SettingsAndZonesAreSaved) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"set", "CheckMail", "15"},
                                                {"set", "quarantine", "0"},
                                                {"set", "SMTPServer", "mx.example"},
+                                               {"set", "MessageCache", "0"},
                                                {"dnsbl", "add", "zen.example"},
                                                {"dnsbl", "add", "old.example"},
                                                {"dnsbl", "remove", "OLD.example"}}) {
@@ -91,6 +94,12 @@ TEST(CliCommands, SettingsAndZonesAreSaved) {
   EXPECT_EQ(config.authPasswd, "relay-pw");
   ASSERT_EQ(lists.dnsblServers.size(), 1u);
   EXPECT_EQ(lists.dnsblServers[0].zone, "zen.example");
+  // Beyond sorvane.cfg's fixed keys: in the settings file, where older
+  // readers pass over it.
+  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg").find("MessageCache"), std::string::npos);
+  test::RecordingErrors errors;
+  ASSERT_EQ(LoadSettings(config, errors, (folder / kSettingsFileName).string()), 0);
+  EXPECT_EQ(config.messageCache, 0);
 }
 
 TEST(CliCommands, BadInputIsNamedAndChangesNothing) {

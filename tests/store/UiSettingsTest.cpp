@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ApplySettingsCases,
                                                           EXPECT_EQ(c.notifySound, "notify.wav");
                                                           EXPECT_EQ(c.showSimple, 1);
                                                           EXPECT_EQ(c.messageListHeight, 200);
+                                                          EXPECT_EQ(c.messageCache, 1);
                                                           EXPECT_EQ(c.tutorial, 0);
                                                           EXPECT_EQ(c.tutCount, 1);  // this start counts
                                                           EXPECT_EQ(c.colWidths[9], -1);
@@ -178,6 +179,7 @@ TEST(UiSettings, SaveAndLoadKeepEveryValueButTheFirstTwoColumnWidths) {
   config.showSimple = 0;
   config.colWidths = {50, 60, 70, 0, 90};
   config.messageListHeight = 321;
+  config.messageCache = 0;
   ASSERT_TRUE(SaveSettings(config, errors));
   EXPECT_EQ(config.colWidths[0], 0);
   EXPECT_EQ(config.colWidths[1], 0);
@@ -195,6 +197,7 @@ TEST(UiSettings, SaveAndLoadKeepEveryValueButTheFirstTwoColumnWidths) {
   EXPECT_EQ(loaded.showSimple, 0);
   EXPECT_EQ(loaded.colWidths, config.colWidths);
   EXPECT_EQ(loaded.messageListHeight, 321);
+  EXPECT_EQ(loaded.messageCache, 0);
   EXPECT_TRUE(errors.errors().empty()) << errors.Transcript();
 }
 
