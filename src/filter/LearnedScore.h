@@ -34,7 +34,8 @@ struct ScoreSettings {
 double TokenProbability(TokenCount count, uint32_t junkMessages, uint32_t goodMessages, const ScoreSettings& settings);
 
 // Fisher's combination of token probabilities (each in 0..1) into a score.
-// Reorders `probabilities`; uses at most settings.maxClues of them.
+// Leaves in `probabilities` the clues it combined (at most settings.maxClues,
+// in any order).
 double CombinedScore(std::vector<double>& probabilities, const ScoreSettings& settings);
 
 // The chi-square survival function for an even number of degrees of

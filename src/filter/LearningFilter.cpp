@@ -73,9 +73,10 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   }
   LearnedVerdict verdict;
   verdict.score = CombinedScore(probabilities, settings);
-  verdict.kind = verdict.score >= kJunkCutoff   ? LearnedVerdict::Kind::Junk
-                 : verdict.score <= kGoodCutoff ? LearnedVerdict::Kind::Good
-                                                : LearnedVerdict::Kind::Unsure;
+  const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
+  verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk
+                 : verdict.score <= kGoodCutoff && !clueless ? LearnedVerdict::Kind::Good
+                                                             : LearnedVerdict::Kind::Unsure;
   return verdict;
 }
 

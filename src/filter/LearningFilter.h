@@ -33,11 +33,12 @@ class LessonArchive {
 class LearningFilter : public MailLearning {
  public:
   static constexpr uint32_t kMinimumLessons = 20;
-  // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk.
-  // The band between is narrow on the good side: where the learned score
-  // leans good, the fixed guesses that would run instead junk good mail at
-  // least as often as they catch junk.
-  static constexpr double kGoodCutoff = 0.45;
+  // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk;
+  // a message without a single clue is unsure whatever its score. The band
+  // between is on the junk side only: where the clues lean good or pull
+  // both ways as strongly (a long newsletter scores 0.5), the fixed guesses
+  // that would run instead junk good mail more often than they catch junk.
+  static constexpr double kGoodCutoff = 0.5;
   static constexpr double kJunkCutoff = 0.90;
 
   void Teach(const model::MailMessage& message, Lesson lesson) override;

@@ -107,10 +107,14 @@ TEST(LearningFilter, DecidesJunkAndGoodAndIsUnsureBetween) {
   EXPECT_EQ(good.kind, Kind::Good);
   EXPECT_LE(good.score, LearningFilter::kGoodCutoff);
 
-  // As much of one kind as of the other, or nothing it has seen.
+  // Leaning junk but not far enough: the fixed tests decide.
+  const LearnedVerdict leaning = filter.Judge(Analysed("Subject: casino agenda\n\nwinner jackpot meeting bonus\n"));
+  EXPECT_EQ(leaning.kind, Kind::Unsure) << leaning.score;
+  // As much of one kind as of the other is no reason to guess; nothing it
+  // has seen is.
   const LearnedVerdict mixed =
       filter.Judge(Analysed("Subject: casino agenda\n\nwinner meeting jackpot budget bonus draft\n"));
-  EXPECT_EQ(mixed.kind, Kind::Unsure) << mixed.score;
+  EXPECT_EQ(mixed.kind, Kind::Good) << mixed.score;
   const LearnedVerdict unknown = filter.Judge(Analysed("Subject: zebra\n\nquokka platypus\n"));
   EXPECT_EQ(unknown.kind, Kind::Unsure);
   EXPECT_DOUBLE_EQ(unknown.score, 0.5);
