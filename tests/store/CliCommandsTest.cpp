@@ -43,10 +43,9 @@ TEST(CliCommands, AccountsAreAddedListedAndRemoved) {
                  "joe@home.example"},
                 "s3cret\n");
   ASSERT_EQ(run.code, 0) << run.err;
-  // A first start says so, on stderr and in the error log of the data folder.
-  EXPECT_NE(run.err.find("Error: Configuration File Not Found."), std::string::npos) << run.err;
-  EXPECT_NE(test::ReadFile(folder / "ErrorLog.txt").find(" Error: Error: Configuration File Not Found."),
-            std::string::npos);
+  // The first use of a folder says nothing and logs nothing.
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(test::Exists(folder / "ErrorLog.txt"));
   run = Cli(folder,
             {"account", "add", "--name", "Work", "--server", "pop3s://pop.work.example", "--user", "joe@work.example",
              "--disabled"},
@@ -215,7 +214,6 @@ TEST(CliCommands, TheDataFolderAndItsFilesArePrivate) {
 
   ASSERT_EQ(Cli(data, {"account", "add", "--name", "Home", "--server", "pop", "--user", "u"}, "pw\n").code, 0);
   ASSERT_EQ(Cli(data, {"classify", "--save", demo}).code, 0);
-  ASSERT_TRUE(test::Exists(data / "ErrorLog.txt"));  // the first start's "Configuration File Not Found."
   ASSERT_TRUE(test::Exists(data / "reject.dat"));
   EXPECT_EQ(test::ModeOf(data), 0700u);
   EXPECT_EQ(test::NotPrivate(data), std::vector<std::string>{});
