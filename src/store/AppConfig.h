@@ -49,6 +49,9 @@ struct AppConfig {
   int32_t showSimple = 1;
   std::array<int32_t, kColumnCount> colWidths = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t messageListHeight = 200;
+  // A PEM file of certificate authorities trusted for POP3 and SMTP over
+  // TLS besides the system's; "" for none.
+  std::string trustedCertificates;
 
   // Not stored: the desktop's mail program, found at start-up.
   std::string defaultMailClient;
