@@ -2,8 +2,10 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/CommandContext.h"
 #include "common/ErrorReporter.h"
 
 namespace sorvane::app {
@@ -16,9 +18,15 @@ struct ClassifyOptions {
   std::string inputFolder;
   // Write the lists back at the end, as at exit.
   bool save = false;
+  // Print a line of field names first.
+  bool header = false;
   // Where "dictionary.dat" and its word files are; empty: the data folder.
   std::string dictionaryFolder;
 };
+
+// Whether a file's bytes start as a message does: with a header field
+// ("Name: value"), after an optional mbox "From " line.
+bool StartsWithMessageHeader(std::string_view bytes);
 
 // `sorvane-cli classify`: loads everything from the current folder (the data
 // folder) as at start-up, rules included; takes each file as a "TOP n 500"
@@ -27,9 +35,13 @@ struct ClassifyOptions {
 // its junk verdicts as it does in the program (re-marking the messages
 // before); then prints one tab-separated line per file in input
 // order: file, category ("" when none), reason, status letters ("-" when
-// none). Files that cannot be read are named on `err` and skipped. Returns
-// 0, or 1 when the data could not be loaded or (with `save`) saved.
-int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
-                       common::ErrorReporter& errors);
+// none). Files that cannot be read are named on `err` and skipped, as are
+// the files of a folder that do not start with a message header. Returns
+// 0; 1 when a file could not be read, or the data could not be loaded or
+// (with `save`) saved.
+int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors);
+
+// The command with its arguments: [--save] [--header] PATH...
+int RunClassifyCommand(const std::vector<std::string>& args, const CommandContext& context);
 
 }  // namespace sorvane::app
