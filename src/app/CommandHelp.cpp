@@ -228,9 +228,9 @@ const std::vector<Usage>& Usages() {
        "takes it off the other two. Removing an address that a wildcard covers\n"
        "keeps the wildcard and adds its exception. Addresses are kept in lower case.\n"
        "\n"
-       "'list show' prints the entries, newest first, one a line. 'list add' and\n"
-       "'list remove' print each change they made to any of the lists, one\n"
-       "tab-separated line each: \"added\" or \"removed\", the list, the entry.\n"},
+       "'list show' prints the entries, one a line. 'list add' and 'list remove'\n"
+       "print each change they made to any of the lists, one tab-separated line\n"
+       "each: \"added\" or \"removed\", the list, the entry.\n"},
   };
   return usages;
 }
