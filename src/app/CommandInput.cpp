@@ -36,7 +36,8 @@ class EchoOff {
     struct termios quiet = savedTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    // TCSANOW: what was typed already is the password, not to be thrown away.
+    active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
   }
   ~EchoOff() {
     if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
@@ -93,8 +94,9 @@ std::optional<std::string> ReadSecretLine(std::istream& in) {
 
 std::optional<std::string> ReadPassword(const CommandContext& context, const std::string& whom) {
   if (!context.interactive) return ReadSecretLine(context.io.in);
-  context.io.err << ConsoleText("Password for " + whom + ": ") << std::flush;
+  // The echo goes off before the prompt shows: nothing typed after it is echoed.
   EchoOff echoOff;
+  context.io.err << ConsoleText("Password for " + whom + ": ") << std::flush;
   return ReadSecretLine(context.io.in);
 }
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -570,7 +571,10 @@ TEST(CliCommands, APasswordTypedAtATerminalIsNotEchoed) {
   termios after{};
   const bool echoBack = ::tcgetattr(terminal, &after) == 0 && (after.c_lflag & ECHO) != 0;
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);  // still waiting for the password: it never arrived
+    ::waitpid(child, &status, 0);
+  }
   ::close(terminal);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
   EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
