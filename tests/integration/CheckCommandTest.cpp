@@ -105,6 +105,9 @@ TEST_F(CheckCommandTest, TheExitCodeAndTheSummarySayHowEachAccountEnded) {
     int code;
     std::vector<std::string> summaries;  // each a line's beginning, in order of the accounts
     std::vector<std::string> errors;     // parts of standard error
+    // Dovecot answers a wrong password after two seconds: only the silent
+    // server is given up on sooner.
+    std::string timeout = "10";
   };
   const std::string good = "checked, 2 messages, 2 new, 0 junk, 0 deleted, 0 quarantined, 0 errors";
   // Dovecot makes logins from an address wait after a failed one: the wrong
@@ -120,7 +123,8 @@ TEST_F(CheckCommandTest, TheExitCodeAndTheSummarySayHowEachAccountEnded) {
        {{"Mute", mute, "x"}},
        1,
        {"Mute: not checked (Error: No reply from the server for 2 seconds)"},
-       {"sorvane-cli: Mute: POP3 connection failed: No reply from the server for 2 seconds"}},
+       {"sorvane-cli: Mute: POP3 connection failed: No reply from the server for 2 seconds"},
+       "2"},
       {"an unknown host",
        {{"Nowhere", "pop.nowhere.invalid", "x"}},
        1,
@@ -142,7 +146,7 @@ TEST_F(CheckCommandTest, TheExitCodeAndTheSummarySayHowEachAccountEnded) {
     SCOPED_TRACE(c.what);
     test::ScratchFolder folder;
     for (const Account& account : c.accounts) AddAccount(folder.path(), account.name, account.server, account.password);
-    const test::ProgramOutput run = Cli(folder.path(), {"check", "--timeout", "2"});
+    const test::ProgramOutput run = Cli(folder.path(), {"check", "--timeout", c.timeout});
     EXPECT_EQ(run.code, c.code) << run.err;
     // Accounts are checked newest first; the summary follows the list.
     std::vector<std::string> summaries;
@@ -181,7 +185,8 @@ TEST_F(CheckCommandTest, AFailedSaveFailsTheCheck) {
 // ones marked; what the run writes (quarantine copies and their index
 // included) is private whatever the user's umask; a hostile subject and
 // sender name stay one escaped line. A copy restored once is sent again only
-// when asked to.
+// when asked to; the SMTP server's private certificate authority is trusted
+// through TrustedCertificates, as the POP3 server's is.
 TEST_F(CheckCommandTest, DeleteListsEveryMessageSeenAndKeepsItsFilesPrivate) {
   test::ScopedUmask usualUmask(022);
   server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", 1));
@@ -231,17 +236,29 @@ TEST_F(CheckCommandTest, DeleteListsEveryMessageSeenAndKeepsItsFilesPrivate) {
   ASSERT_TRUE(test::Exists(data / "message.html"));
   EXPECT_EQ(test::NotPrivate(data), std::vector<std::string>{});
 
-  // Restored through a real SMTP server into the mailbox, once; the second
-  // time only with --again.
+  // Restored through a real SMTP server over TLS into the mailbox, once the
+  // server's authority is trusted; the second time only with --again.
   if (std::string reason = SmtpTestServer::SkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   SmtpTestServer smtp;
-  ASSERT_TRUE(smtp.Start(SmtpTestServer::Mode::Plain, server.dir() + "/mail/" + DovecotServer::kUser,
+  ASSERT_TRUE(smtp.Start(SmtpTestServer::Mode::ImplicitTls, server.dir() + "/mail/" + DovecotServer::kUser,
                          server.certFile(), server.keyFile()))
       << smtp.error();
-  ASSERT_EQ(Cli({"set", "SMTPServer", "127.0.0.1:" + std::to_string(smtp.port())}).code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"set", "SMTPServer", "smtps://localhost:" + std::to_string(smtp.port())},
+        {"set", "Authenticate", "1"},
+        {"set", "AuthLogin", SmtpTestServer::kUser}}) {
+    ASSERT_EQ(Cli(args).code, 0) << args[1];
+  }
+  ASSERT_EQ(Cli({"set", "AuthPasswd"}, std::string(SmtpTestServer::kPassword) + "\n").code, 0);
   const auto listed = test::TabRows(Cli({"quarantine"}).out);
   ASSERT_EQ(listed.size(), 2u);
   const std::string path = listed[0][1];
+  const test::ProgramOutput untrusted = Cli({"restore", path});
+  EXPECT_EQ(untrusted.code, 1);
+  EXPECT_EQ(untrusted.out, path + "\tfailed\n");
+  EXPECT_TRUE(Contains(untrusted.err, "The certificate of localhost is not trusted (")) << untrusted.err;
+
+  ASSERT_EQ(Cli({"set", "TrustedCertificates", server.caFile()}).code, 0);
   const test::ProgramOutput restored = Cli({"restore", path});
   EXPECT_EQ(restored.code, 0) << restored.err;
   EXPECT_EQ(restored.out, path + "\trestored\n");
