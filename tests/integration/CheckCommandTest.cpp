@@ -297,7 +297,7 @@ TEST_F(CheckCommandTest, APrivateCertificateAuthorityIsTrustedThroughTrustedCert
 
 // A mailbox that stalls where the test wants: a scripted server that serves
 // `messages` and never answers the command `stallAt` beyond `partial`.
-class StallingCheckTest : public ::testing::Test {
+class CheckCommandStallTest : public ::testing::Test {
  protected:
   void Serve(std::vector<std::string> messages, const std::string& stallAt, const std::string& partial) {
     mailbox_ = std::make_unique<FakeMailbox>(std::move(messages));
@@ -330,7 +330,7 @@ class StallingCheckTest : public ::testing::Test {
 };
 
 // Ctrl-C stops the check, saves, and one line says what was and was not saved.
-TEST_F(StallingCheckTest, CtrlCSavesAndSaysWhatWasSaved) {
+TEST_F(CheckCommandStallTest, CtrlCSavesAndSaysWhatWasSaved) {
   Serve({Mail("Ann <ann@example.com>", "Hello", 1)}, "LIST", "+OK 1 messages\r\n");
   auto program = CheckUntil({}, "LIST");
   program->Signal(SIGINT);
@@ -348,7 +348,7 @@ TEST_F(StallingCheckTest, CtrlCSavesAndSaysWhatWasSaved) {
 
 // A deletion killed while the quarantine copy is fetched leaves no part of
 // the copy and no index line, and the message stays on the server.
-TEST_F(StallingCheckTest, AKilledDeletionLeavesNoPartialCopy) {
+TEST_F(CheckCommandStallTest, AKilledDeletionLeavesNoPartialCopy) {
   // Longer than what the check fetches (the header and 500 lines), so the
   // copy is fetched again with RETR, which stalls half-way.
   std::string junk = "From: Spammer <spammer@spam.example>\r\nTo: me@example.org\r\nSubject: Offer\r\n\r\n";
