@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
-  qt6-base-dev libc-ares-dev libssl-dev
+  qt6-base-dev libc-ares-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dovecot-core dovecot-pop3d python3-aiosmtpd rbldnsd
   openssl ca-certificates
+  desktop-file-utils appstream
 )
 
 missing=()

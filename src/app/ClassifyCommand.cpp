@@ -1,9 +1,7 @@
 #include "app/ClassifyCommand.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "app/CommandArgs.h"
@@ -11,84 +9,16 @@
 #include "app/ConsoleText.h"
 #include "app/ConsoleUi.h"
 #include "app/ExitCodes.h"
+#include "app/MessageFiles.h"
+#include "common/TextUtil.h"
 #include "filter/Classifier.h"
 #include "filter/Dnsbl.h"
 #include "filter/Rules.h"
 #include "model/StatusFlags.h"
-#include "parse/TopFetch.h"
 #include "platform/CaresResolver.h"
 #include "store/FileIo.h"
 
 namespace sorvane::app {
-namespace {
-
-namespace fs = std::filesystem;
-
-// A message's first header line is at most this long to count as one (the
-// line limit of RFC 5322 is 998 characters).
-constexpr size_t kLongestHeaderLine = 998;
-
-struct InputFile {
-  std::string shown;  // as given, or the given folder and the file's name
-  fs::path path;      // where it is read from
-  bool inFolder = false;  // found in a folder, not named on the line
-};
-
-// The files to classify, in order: each path as given, a folder's files by name.
-// A folder that cannot be read sets `unread`.
-std::vector<InputFile> InputFiles(const ClassifyOptions& options, std::ostream& err, bool& unread) {
-  const fs::path base = options.inputFolder.empty() ? fs::path(".") : fs::path(options.inputFolder);
-  std::vector<InputFile> files;
-  for (const std::string& given : options.paths) {
-    const fs::path path = base / given;
-    std::error_code error;
-    if (!fs::is_directory(path, error)) {
-      files.push_back({given, path, false});
-      continue;
-    }
-    std::vector<std::string> inFolder;
-    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-      if (!it->is_directory(error)) inFolder.push_back(it->path().filename().string());
-    if (error) {
-      err << ConsoleText("sorvane-cli: cannot read the folder '" + given + "': " + error.message()) << "\n";
-      unread = true;
-    }
-    std::sort(inFolder.begin(), inFolder.end());
-    for (const std::string& name : inFolder) files.push_back({(fs::path(given) / name).string(), path / name, true});
-  }
-  return files;
-}
-
-// A record filled as the POP3 session fills it from "TOP n 500".
-void Fill(model::MailMessage& record, const std::string& wholeMessage) {
-  model::MailMessage fetched = parse::FetchAsTop(wholeMessage);
-  record.rawText = std::move(fetched.rawText);
-  record.headerText = std::move(fetched.headerText);
-  record.bodyText = std::move(fetched.bodyText);
-  record.size = fetched.size;
-  record.bytesReceived = fetched.bytesReceived;
-  record.hasAttachment = fetched.hasAttachment;
-  record.textComplete = fetched.textComplete;
-  record.hasHeaders = 1;  // last: the engine takes the record from now on
-}
-
-}  // namespace
-
-bool StartsWithMessageHeader(std::string_view bytes) {
-  // An mbox file's envelope line comes before the header.
-  if (bytes.starts_with("From ")) {
-    const size_t end = bytes.find('\n');
-    if (end == std::string_view::npos) return false;
-    bytes.remove_prefix(end + 1);
-  }
-  // A field name is printable ASCII without a colon, then the colon.
-  for (size_t i = 0; i < bytes.size() && i <= kLongestHeaderLine; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == ':') return i > 0;
-    if (c <= ' ' || c >= 0x7F) return false;
-  }
-  return false;
-}
 
 int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
                   common::ErrorReporter& errors) {
@@ -103,12 +33,13 @@ int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostrea
   filter::RuleSet rules(store);
   platform::CaresResolver resolver;
   filter::DnsblChecker dnsbl(store, resolver);
-  filter::Classifier classifier(store, filter::FilterServices{&data.dictionaries, &rules, &dnsbl});
+  filter::Classifier classifier(store,
+                                filter::FilterServices{&data.dictionaries, &rules, &dnsbl, &data.learning.filter});
 
   // Each readable file becomes a record of the chain, keyed by its path.
   std::vector<std::pair<std::string, model::MailMessage*>> records;
   bool unread = false;
-  for (const InputFile& file : InputFiles(options, err, unread)) {
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread)) {
     std::string content;
     if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
       err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
@@ -122,13 +53,13 @@ int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostrea
     }
     auto lock = store.Lock();
     model::MailMessage* record = store.FindOrAddMessage(file.shown, "");
-    if (!record->hasHeaders) Fill(*record, content);
+    if (!record->hasHeaders) FillAsFetched(*record, content);
     records.emplace_back(file.shown, record);
   }
 
   // One message after the other, each to the end (its DNS step included),
-  // as if they arrived in this order: what a junk verdict teaches re-marks
-  // the messages before it.
+  // as if they arrived in this order: a junk verdict's checksum catches the
+  // exact copies among the messages before it.
   {
     auto lock = store.Lock();
     for (const auto& entry : records)
@@ -138,10 +69,11 @@ int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostrea
 
   {
     auto lock = store.Lock();
-    if (options.header) out << TabSeparatedLine({"file", "category", "reason", "status"});
+    if (options.header) out << TabSeparatedLine({"file", "category", "reason", "status", "score"});
     for (const auto& [file, record] : records) {
       const std::string flags = model::StatusFlags(*record);
-      out << TabSeparatedLine({file, record->category, record->reason, flags.empty() ? "-" : flags});
+      const std::string score = record->learnedScore < 0 ? "-" : common::Format("%.2f", record->learnedScore);
+      out << TabSeparatedLine({file, record->category, record->reason, flags.empty() ? "-" : flags, score});
     }
   }
   out.flush();

@@ -2,7 +2,6 @@
 
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/CommandContext.h"
@@ -24,10 +23,6 @@ struct ClassifyOptions {
   std::string dictionaryFolder;
 };
 
-// Whether a file's bytes start as a message does: with a header field
-// ("Name: value"), after an optional mbox "From " line.
-bool StartsWithMessageHeader(std::string_view bytes);
-
 // `sorvane-cli classify`: loads everything from the current folder (the data
 // folder) as at start-up, rules included; takes each file as a "TOP n 500"
 // fetch would give it; classifies the messages in input order, each to the
@@ -35,6 +30,7 @@ bool StartsWithMessageHeader(std::string_view bytes);
 // its junk verdicts as it does in the program (re-marking the messages
 // before); then prints one tab-separated line per file in input
 // order: file, category ("" when none), reason, status letters ("-" when
+// none), the learning filter's score with two decimals ("-" when it gave
 // none). Files that cannot be read are named on `err` and skipped, as are
 // the files of a folder that do not start with a message header. Returns
 // 0; 1 when a file could not be read, or the data could not be loaded or

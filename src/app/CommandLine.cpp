@@ -8,6 +8,7 @@
 #include "app/CommandHelp.h"
 #include "app/Demo.h"
 #include "app/ExitCodes.h"
+#include "app/LearnCommand.h"
 #include "app/ListCommand.h"
 #include "app/ParseCommand.h"
 #include "app/QuarantineCommands.h"
@@ -24,10 +25,10 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"check", RunCheckCommand},         {"classify", RunClassifyCommand},     {"parse", RunParseCommand},
-    {"quarantine", RunQuarantineCommand}, {"restore", RunRestoreCommand},   {"demo", RunDemoCommand},
-    {"show", RunShowCommand},           {"set", RunSetCommand},               {"account", RunAccountCommand},
-    {"dnsbl", RunDnsblCommand},         {"list", RunListCommand},
+    {"check", RunCheckCommand},     {"classify", RunClassifyCommand},     {"learn", RunLearnCommand},
+    {"parse", RunParseCommand},     {"quarantine", RunQuarantineCommand}, {"restore", RunRestoreCommand},
+    {"demo", RunDemoCommand},       {"show", RunShowCommand},             {"set", RunSetCommand},
+    {"account", RunAccountCommand}, {"dnsbl", RunDnsblCommand},           {"list", RunListCommand},
 };
 
 // The line without the options that may stand anywhere.

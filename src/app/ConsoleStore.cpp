@@ -17,12 +17,14 @@ ConsoleStore::ConsoleStore(common::ErrorReporter& errors, std::string dictionary
 bool ConsoleStore::Load() {
   store::Persistence persistence(store, config, dictionaries, errors_);
   persistence.dictionaryFolder = dictionaryFolder_;
+  persistence.learning = &learning;
   return store::LoadAll(persistence) == 1;
 }
 
 bool ConsoleStore::Save() {
   store::Persistence persistence(store, config, dictionaries, errors_);
   persistence.dictionaryFolder = dictionaryFolder_;
+  persistence.learning = &learning;
   const int before = errors_.failures;
   store::SaveAll(persistence);
   return errors_.failures == before;

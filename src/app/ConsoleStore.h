@@ -9,12 +9,14 @@
 #include "filter/DictionarySet.h"
 #include "model/ListStore.h"
 #include "store/AppConfig.h"
+#include "store/LearningStore.h"
 
 namespace sorvane::app {
 
-// What the command line's configuration and classify commands work on: the
-// store, the settings and the dictionaries, loaded from the current folder
-// (the data folder) as at start-up and saved as at exit.
+// What the command line's configuration, classify and learn commands work
+// on: the store, the settings, the dictionaries and the learning filter,
+// loaded from the current folder (the data folder) as at start-up and saved
+// as at exit.
 class ConsoleStore {
  public:
   // Dictionaries are read from `dictionaryFolder` (empty: the data folder).
@@ -29,6 +31,7 @@ class ConsoleStore {
   model::ListStore store;
   store::AppConfig config;
   filter::DictionarySet dictionaries;
+  store::LearningStore learning;
 
  private:
   // Passes everything on and counts the reported errors and the boxes

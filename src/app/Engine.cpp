@@ -25,7 +25,7 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
       rules_(store_),
       resolver_(std::make_unique<platform::CaresResolver>()),
       dnsbl_(std::make_unique<filter::DnsblChecker>(store_, *resolver_)),
-      classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get()}),
+      classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get(), &learning_.filter}),
       classifierWorker_(store_, classifier_, options_.classifierPauses),
       driver_(SessionServices{store_, relay_, deferred_, options_.quarantine, options_.transport, options_.webmailProxyPort},
               ui_, DriverSettings{}) {
@@ -38,6 +38,7 @@ store::Persistence Engine::Files() {
   store::Persistence persistence{store_, config_, dictionaries_, deferred_};
   persistence.dictionaryFolder = options_.dictionaryFolder;
   persistence.findMailClient = options_.findMailClient;
+  persistence.learning = &learning_;
   return persistence;
 }
 
@@ -79,6 +80,10 @@ void Engine::OptionsChanged() {
   if (!started_) return;
   driver_.StopForOptionsChange();
   deferred_.ShowPending();
+  {
+    auto lock = store_.Lock();
+    learning_.filter.enabled = config_.learningFilter != 0;
+  }
   ConfigureDriver();
   driver_.StartWorkers();
 }
@@ -101,17 +106,20 @@ void Engine::Shutdown() {
   std::ofstream(kMessagePage, std::ios::trunc);
 }
 
-void Engine::Tick() {
+TickResult Engine::Tick() {
+  TickResult result;
   deferred_.ShowPending();
   driver_.Tick();
-  if (++ticks_ < kRefreshEveryTicks) return;
+  if (++ticks_ < kRefreshEveryTicks) return result;
   ticks_ = 0;
-  if (relay_.changed.exchange(false)) Refresh();
+  result.slowTick = true;
+  if (relay_.changed.exchange(false)) result.refresh = Refresh();
+  return result;
 }
 
-void Engine::Refresh() {
+RefreshOutcome Engine::Refresh() {
   relay_.changed = false;
-  RefreshEngine(store_, driver_, ui_, currentBin, config_.notifySound);
+  return RefreshEngine(store_, driver_, ui_, currentBin, config_.notifySound);
 }
 
 bool Engine::Settled() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/DeferredReporter.h"
+#include "app/ListRefresh.h"
 #include "app/MailDriver.h"
 #include "app/UserInterface.h"
 #include "filter/ClassifierWorker.h"
@@ -19,9 +20,18 @@
 #include "model/ListStore.h"
 #include "platform/MailClient.h"
 #include "store/AppConfig.h"
+#include "store/LearningStore.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
+
+// What one timer tick did.
+struct TickResult {
+  // The tick of the slow cadence (about every ten seconds): the tray follows.
+  bool slowTick = false;
+  // The refresh that ran on it because records had changed.
+  std::optional<RefreshOutcome> refresh;
+};
 
 struct EngineOptions {
   // Where "dictionary.dat" and its word files are; empty: the data folder.
@@ -61,7 +71,8 @@ class Engine {
   void Shutdown();
 
   // After the options dialog changed the configuration (or the accounts):
-  // the workers restart with the new settings.
+  // the workers restart with the new settings, and the learning filter is
+  // switched on or off as they say.
   void OptionsChanged();
 
   void CheckMail() { driver_.CheckMail(); }
@@ -70,9 +81,9 @@ class Engine {
   // The window's 100 ms timer: the errors and boxes the workers recorded, the
   // driver's timer work, and on every 101st tick a refresh when records
   // changed.
-  void Tick();
+  TickResult Tick();
   // Refreshes now (what the timer does when records changed).
-  void Refresh();
+  RefreshOutcome Refresh();
 
   // Every worker idle and every record classified (its DNS step included).
   bool Settled();
@@ -85,6 +96,7 @@ class Engine {
   MailDriver& driver() { return driver_; }
   filter::Classifier& classifier() { return classifier_; }
   filter::DictionarySet& dictionaries() { return dictionaries_; }
+  store::LearningStore& learning() { return learning_; }
   model::Bin currentBin = model::Bin::AllMessages;
 
  private:
@@ -123,6 +135,7 @@ class Engine {
   model::ListStore store_;
   store::AppConfig config_;
   filter::DictionarySet dictionaries_;
+  store::LearningStore learning_;
   filter::RuleSet rules_;
   std::unique_ptr<filter::Resolver> resolver_;
   std::unique_ptr<filter::DnsblChecker> dnsbl_;

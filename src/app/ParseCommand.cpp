@@ -33,10 +33,10 @@ void PrintField(std::ostream& out, const char* name, std::string_view value) {
 
 void PrintRecord(const model::MailMessage& message, std::ostream& out) {
   PrintField(out, "fromField", message.fromField);
-  PrintField(out, "fromName", message.fromName);
+  PrintField(out, "fromName", message.fromNameDisplay);
   PrintField(out, "fromAddress", message.fromAddress);
-  PrintField(out, "toList", message.toList);
-  PrintField(out, "subject", message.subject);
+  PrintField(out, "toList", message.toListDisplay);
+  PrintField(out, "subject", message.subjectDisplay);
   PrintField(out, "dateHeader", message.dateHeader);
   PrintField(out, "dateDisplay", message.dateDisplay);
   PrintField(out, "boundary", message.boundary);

@@ -10,6 +10,7 @@
 #include "app/ExitCodes.h"
 #include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
+#include "common/Utf8Text.h"
 #include "mail/QuarantineStore.h"
 #include "mail/RestoreMessages.h"
 
@@ -49,7 +50,8 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, bool header, std
     out << TabSeparatedLine({"quarantined", "path", "category", "date", "account", "from", "address", "subject"});
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     out << TabSeparatedLine({entry->quarantined, entry->path, entry->category, entry->date, entry->account,
-                             entry->fromName, entry->address, entry->subject});
+                             common::Utf8OrLatin1(entry->fromName), entry->address,
+                             common::Utf8OrLatin1(entry->subject)});
   }
   return kExitOk;
 }

@@ -13,7 +13,8 @@ std::vector<RecordRow> RecordRows(const model::ListStore& store) {
   for (const model::MailMessage& m : store.messages()) {
     if (m.withdrawn) continue;
     std::string flags = model::StatusFlags(m);
-    rows.push_back({m.account, m.uid, m.fromAddress, m.subject, m.category, m.reason, flags.empty() ? "-" : flags});
+    rows.push_back(
+        {m.account, m.uid, m.fromAddress, m.subjectDisplay, m.category, m.reason, flags.empty() ? "-" : flags});
   }
   return rows;
 }

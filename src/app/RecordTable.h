@@ -13,7 +13,7 @@ struct RecordRow {
   std::string account;
   std::string uid;
   std::string from;  // the from address
-  std::string subject;
+  std::string subject;  // as a person reads it (UTF-8)
   std::string category;  // "" when none
   std::string reason;
   std::string flags;  // the status letters, "-" when none

@@ -62,6 +62,8 @@ const std::vector<SettableKey>& Keys() {
        [](const C& c) { return std::string(c.authPasswd.empty() ? "" : "(set)"); }},
       {"AutoDelete", Kind::Flag, [](C& c, int32_t v) { c.autoDelete = v; }, nullptr, number(&C::autoDelete)},
       {"ShowTextOnly", Kind::Flag, [](C& c, int32_t v) { c.showTextOnly = v; }, nullptr, number(&C::showTextOnly)},
+      {"LearningFilter", Kind::Flag, [](C& c, int32_t v) { c.learningFilter = v; }, nullptr,
+       number(&C::learningFilter)},
       {"TrustedCertificates", Kind::CertificateFile, nullptr,
        [](C& c, const std::string& v) { c.trustedCertificates = v; }, text(&C::trustedCertificates)},
   };

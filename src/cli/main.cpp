@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/ConsoleApplication.h"
 #include "common/PrivateFiles.h"
+#include "platform/ProgramFiles.h"
 
 int main(int argc, char** argv) {
   using namespace sorvane;
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   app::CommandContext context{.startFolder = std::filesystem::current_path(error).string(),
-                              .installData = SORVANE_DATA_DIR,
+                              .installData = platform::ProgramDataFolder().string(),
                               .io = {std::cin, std::cout, std::cerr},
                               .interactive = ::isatty(STDIN_FILENO) == 1};
   return app::RunCommandLine(args, context, SORVANE_VERSION);

@@ -33,15 +33,7 @@ void MarkJunk(MailMessage* message, const std::string& category) {
   message->junkTag = 1;
   ListStore* store = message->owner;
   if (store == nullptr || category == category::kUrl) return;
-  const std::string from = message->fromAddress;
-  AddChecksum(*store, message->checksum, from, message->subject, "");
-  RemoveWhite(*store, from);
-  AddToReject(*store, from);
-  for (const model::AddressEntry& url : message->urls) AddUrl(*store, url.text, true);
-  for (const model::AddressEntry& relay : message->relayIps) {
-    auto stat = store->ipStats.find(relay.text);
-    if (stat != store->ipStats.end()) ++stat->second.junkCount;
-  }
+  AddChecksum(*store, message->checksum, message->fromAddress, message->subject, "");
 }
 
 void SetDeleteTag(MailMessage* message, int on) {
@@ -79,15 +71,90 @@ void Classifier::ForgetJunkLearning(MailMessage& message) {
   for (const model::AddressEntry& url : urls) RemoveUrl(store_, url.text);
 }
 
+void Classifier::Teach(const MailMessage& message, MailLearning::Lesson lesson) {
+  if (services_.learning != nullptr) services_.learning->Teach(message, lesson);
+}
+
+std::unordered_set<std::string> Classifier::GoodMailLinks(const MailMessage& except) {
+  std::unordered_set<std::string> links;
+  for (MailMessage& message : store_.messages()) {
+    if (&message == &except) continue;
+    if (!message.acceptTag && !message.friendTag && message.category != category::kWhitelisted) continue;
+    const std::vector<std::string>& keys = NormalisedUrls(message);
+    links.insert(keys.begin(), keys.end());
+  }
+  return links;
+}
+
+void Classifier::TeachJunk(MailMessage& message, const std::string& category) {
+  MarkJunk(&message, category);
+  const std::string from = message.fromAddress;
+  RemoveWhite(store_, from);
+  AddToReject(store_, from);
+  // Spam sent to a mailing list carries the list's own links: a link that
+  // the user's good mail holds too would junk the whole list.
+  const std::unordered_set<std::string> goodLinks = GoodMailLinks(message);
+  const std::vector<model::AddressEntry> urls = message.urls;
+  const std::vector<std::string> keys = NormalisedUrls(message);
+  for (size_t i = 0; i < urls.size() && i < keys.size(); ++i) {
+    const bool inGoodMail =
+        goodLinks.count(keys[i]) != 0 || (services_.learning != nullptr && services_.learning->InGoodMail(keys[i]));
+    if (!inGoodMail) AddUrl(store_, urls[i].text, true);
+  }
+  for (const model::AddressEntry& relay : message.relayIps) {
+    auto stat = store_.ipStats.find(relay.text);
+    if (stat != store_.ipStats.end()) ++stat->second.junkCount;
+  }
+  Teach(message, MailLearning::Lesson::Junk);
+}
+
+void Classifier::TagJunk(MailMessage* message, std::unique_lock<std::mutex>& lock) {
+  if (message == nullptr) return;
+  message->junkTag = 1;
+  message->deleteTag = 1;
+  message->junkBin = 1;
+  message->keepFlag = 0;
+  message->friendTag = 0;
+  RemoveFriend(store_, message->fromAddress);
+  AddToReject(store_, message->fromAddress);
+  TeachJunk(*message, category::kJunk);
+  ClassifyStep(message, lock);
+}
+
+void Classifier::UntagJunk(MailMessage* message, std::unique_lock<std::mutex>& lock) {
+  if (message == nullptr) return;
+  // Untagged junk is never junked again automatically.
+  message->keepFlag = 1;
+  UnJunk(message);
+  Teach(*message, MailLearning::Lesson::Good);
+  ClassifyStep(message, lock);
+}
+
+void Classifier::ToggleJunk(MailMessage* message, std::unique_lock<std::mutex>& lock) {
+  if (message == nullptr) return;
+  if (message->junkTag)
+    UntagJunk(message, lock);
+  else
+    TagJunk(message, lock);
+}
+
+void Classifier::BlacklistSender(MailMessage* message, bool wholeDomain) {
+  if (message == nullptr) return;
+  AddToReject(store_, wholeDomain ? DomainPattern(message->fromAddress) : message->fromAddress);
+  Teach(*message, MailLearning::Lesson::Junk);
+}
+
 void Classifier::ToggleAccept(MailMessage* message, std::unique_lock<std::mutex>& lock) {
   if (message == nullptr) return;
   if (!message->acceptTag) {
     message->acceptTag = 1;
     ForgetJunkLearning(*message);
     message->category = category::kAccepted;
+    Teach(*message, MailLearning::Lesson::Good);
   } else {
     message->acceptTag = 0;
     if (message->category == category::kAccepted) message->category.clear();
+    Teach(*message, MailLearning::Lesson::Forget);
   }
   store_.UpdateStatus(*message);
   ClassifyStep(message, lock);
@@ -99,9 +166,11 @@ void Classifier::ToggleFriend(MailMessage* message, std::unique_lock<std::mutex>
     message->friendTag = 1;
     ForgetJunkLearning(*message);
     AddFriend(store_, message->fromAddress);
+    Teach(*message, MailLearning::Lesson::Good);
   } else {
     message->friendTag = 0;
     RemoveFriend(store_, message->fromAddress);
+    Teach(*message, MailLearning::Lesson::Forget);
   }
   message->category.clear();
   store_.UpdateStatus(*message);
@@ -190,6 +259,7 @@ Classifier::Outcome Classifier::Spam(MailMessage& message, const std::string& re
 }
 
 Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
+  message.learnedScore = -1;
   if (!message.restoredFlag) {
     for (const model::MimePart& part : message.parts) {
       int risk = AttachmentRisk(part.name);
@@ -226,6 +296,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
     case 1:
       message.category = category::kFriend;
       message.friendTag = 1;
+      LearnGoodOnce(message);
       return Outcome::Finish;
     case 2:
       if (message.reason.empty()) message.reason = "Blacklisted";
@@ -233,6 +304,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       return Outcome::Finish;
     case 3:
       message.category = category::kWhitelisted;
+      LearnGoodOnce(message);
       return Outcome::Finish;
     default:
       if (message.friendTag) {
@@ -241,12 +313,20 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       }
   }
 
-  if (SuspiciousAddress(message.fromAddress)) {
+  // The learning filter, once trained, decides junk by itself; mail it finds
+  // good skips the guesses below (only a listed checksum still counts).
+  const LearnedVerdict learned = services_.learning != nullptr ? services_.learning->Judge(message) : LearnedVerdict{};
+  if (learned.kind != LearnedVerdict::Kind::Untrained) message.learnedScore = learned.score;
+  if (learned.kind == LearnedVerdict::Kind::Junk) return Spam(message, common::Format("Learned (%.2f)", learned.score));
+  const bool learnedGood = learned.kind == LearnedVerdict::Kind::Good;
+
+  if (!learnedGood && SuspiciousAddress(message.fromAddress)) {
     if (message.reason.empty()) message.reason = "Suspicious Address";
     MarkJunk(&message, category::kSpam);
     return Outcome::Finish;
   }
   for (const model::AddressEntry& url : message.urls) {
+    if (learnedGood) break;
     if (IsListedUrl(store_, url.text)) {
       message.reason = common::Format("URL: '%s'", url.text.c_str());
       MarkJunk(&message, category::kUrl);
@@ -258,6 +338,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
     MarkJunk(&message, category::kTagged);
     return Outcome::Finish;
   }
+  if (learnedGood) return ContentPassed(message);
   if (ShortLineFormat(message.workText)) return Spam(message, "Text Format");
 
   const std::string subject = common::ToUpper(message.subject);
@@ -286,8 +367,17 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       return Spam(message, "Numbers (part)");
   }
 
+  return ContentPassed(message);
+}
+
+Classifier::Outcome Classifier::ContentPassed(MailMessage& message) {
   message.contentDone = 1;
   return message.dnsblDone ? Outcome::Finish : Outcome::Stop;
+}
+
+void Classifier::LearnGoodOnce(const MailMessage& message) {
+  if (services_.learning != nullptr && services_.learning->LessonOf(message) == MailLearning::Lesson::Forget)
+    services_.learning->Teach(message, MailLearning::Lesson::Good);
 }
 
 }  // namespace sorvane::filter

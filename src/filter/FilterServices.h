@@ -56,6 +56,8 @@ class MailLearning {
   // Learns the message as `lesson`. A message learned before un-learns its
   // earlier lesson first, so it never counts twice; `Forget` only un-learns.
   virtual void Teach(const model::MailMessage& message, Lesson lesson) = 0;
+  // The lesson in force for the message; Forget when it has none.
+  virtual Lesson LessonOf(const model::MailMessage& message) = 0;
   virtual LearnedVerdict Judge(const model::MailMessage& message) = 0;
   // Whether a link (normalised) occurs in mail learned as good.
   virtual bool InGoodMail(const std::string& normalisedUrl) = 0;

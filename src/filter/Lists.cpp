@@ -133,6 +133,11 @@ void RemoveReject(ListStore& store, const std::string& rawAddress) {
   ListChanged(store);
 }
 
+std::string DomainPattern(const std::string& address) {
+  const size_t at = address.find('@');
+  return at == std::string::npos ? address : "*" + address.substr(at);
+}
+
 void AddWhite(ListStore& store, const std::string& address) { store.AddEntry(store.whiteList, address); }
 void RemoveWhite(ListStore& store, const std::string& address) { store.RemoveEntry(store.whiteList, address); }
 void AddContact(ListStore& store, const std::string& address) { store.AddEntry(store.contactList, address); }

@@ -21,6 +21,9 @@ void RemoveFriend(model::ListStore& store, const std::string& address);
 void RemoveReject(model::ListStore& store, const std::string& address);
 void AddWhite(model::ListStore& store, const std::string& address);
 void RemoveWhite(model::ListStore& store, const std::string& address);
+// The reject or friend list pattern for every sender of an address's domain:
+// "*@domain"; an address without "@" stands for itself.
+std::string DomainPattern(const std::string& address);
 void AddContact(model::ListStore& store, const std::string& address);
 void RemoveContact(model::ListStore& store, const std::string& address);
 

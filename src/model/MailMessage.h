@@ -38,6 +38,13 @@ struct MailMessage {
   std::string fromField;
   std::string fromName;
   std::string fromAddress;
+  // What a person reads of the subject, the sender's name and the
+  // recipients: UTF-8, every encoded word decoded and converted from its
+  // character set (set by the header parser beside the fields above, which
+  // keep the bytes the filter and the files use).
+  std::string subjectDisplay;
+  std::string fromNameDisplay;
+  std::string toListDisplay;
   std::string headerText;
   std::string bodyText;
   std::int64_t size = 0;  // from LIST
@@ -50,6 +57,7 @@ struct MailMessage {
   uint32_t colour = 0;  // 0x00BBGGRR set by a custom rule, 0 none
   std::string category;
   std::string reason;
+  double learnedScore = -1;  // the learning filter's score (0 good .. 1 junk); negative when it gave none
   int classified = 0;
   int hasAttachment = 0;
   int junkTag = 0;

@@ -7,6 +7,7 @@
 
 #include "common/TextUtil.h"
 #include "parse/Decoders.h"
+#include "parse/HeaderDisplay.h"
 #include "parse/TextSearch.h"
 
 namespace sorvane::parse {
@@ -66,7 +67,10 @@ class HeaderReader {
     if (subjectContinues_ && !line.empty()) {
       subjectContinues_ = false;
       // One folded line joins the subject.
-      if (line[0] == ' ' || line[0] == '\t') message_.subject += " " + DecodeEncodedWord(Trimmed(line));
+      if (line[0] == ' ' || line[0] == '\t') {
+        message_.subject += " " + DecodeEncodedWord(Trimmed(line));
+        subjectValue_ += " " + Trimmed(line);
+      }
     }
     ApplyRules(SkipBlanks(line));
   }
@@ -87,7 +91,8 @@ class HeaderReader {
       } else if (StartsWithNoCase(text, "To:") || StartsWithNoCase(text, "X-Envelope-To:")) {
         ReadRecipient(After(text, text.find(':') + 1));
       } else if (StartsWithNoCase(text, "Subject:")) {
-        message_.subject = DecodeEncodedWord(Trimmed(text.substr(8)));
+        subjectValue_ = Trimmed(text.substr(8));
+        message_.subject = DecodeEncodedWord(subjectValue_);
         subjectContinues_ = true;
       } else if (StartsWithNoCase(text, "boundary=")) {
         ReadBoundary(text.substr(9));
@@ -130,6 +135,7 @@ class HeaderReader {
       if (close != std::string::npos) m.fromAddress = m.fromField.substr(open + 1, close - open - 1);
       name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
       m.fromName = DecodeEncodedWord(Trimmed(name));
+      m.fromNameDisplay = HeaderDisplayText(Trimmed(name));
     } else {
       m.fromAddress = m.fromField;
     }
@@ -143,6 +149,10 @@ class HeaderReader {
     if (PatternFinder(common::ToLower(text)).FindIn(common::ToLower(list)) == std::string::npos) {
       if (!list.empty()) list += ", ";
       list += text;
+      if (recipientValues_.size() < kMaxRecipientText) {
+        if (!recipientValues_.empty()) recipientValues_ += ", ";
+        recipientValues_ += text;
+      }
     }
     common::TrimBoth(list);
     list = DecodeEncodedWord(list);
@@ -170,12 +180,18 @@ class HeaderReader {
     }
     message_.relayIps.insert(message_.relayIps.begin(), std::make_move_iterator(entries.begin()),
                              std::make_move_iterator(entries.end()));
+    message_.subjectDisplay = HeaderDisplayText(subjectValue_);
+    message_.toListDisplay = HeaderDisplayText(recipientValues_);
     if (message_.transferEncoding == "BASE64") message_.bodyText = CutAtNul(DecodeBase64(message_.bodyText));
     message_.headersParsed = 1;
   }
 
   model::MailMessage& message_;
   std::vector<std::string> relays_;
+  // The raw values behind the display texts: the subject with its folded
+  // line, the distinct recipient values joined with ", ".
+  std::string subjectValue_;
+  std::string recipientValues_;
   bool subjectContinues_ = false;
   bool boundarySeen_ = false;
   size_t recipientLines_ = 0;
@@ -190,6 +206,9 @@ void ParseHeaders(model::MailMessage& message) {
   message.fromField.clear();
   message.fromName.clear();
   message.fromAddress.clear();
+  message.subjectDisplay.clear();
+  message.fromNameDisplay.clear();
+  message.toListDisplay.clear();
   message.dateHeader.clear();
   message.dateDisplay.clear();
   message.boundary.clear();

@@ -35,6 +35,7 @@ struct AppConfig {
   std::string authPasswd;  // clear text in memory, scrambled in the file
   int32_t autoDelete = 0;
   int32_t showTextOnly = 0;
+  int32_t learningFilter = 1;  // the learning filter judges messages (it learns either way)
 
   // Settings file ("WindowInfo", "WindowMaximized", ...)
   WindowRect windowInfo;

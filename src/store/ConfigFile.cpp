@@ -60,6 +60,8 @@ const std::vector<Key>& Keys() {
       {"AutoDelete=", 11, [](AppConfig& c, const std::string& v, const std::string&) { SetNumber(c.autoDelete, v); }},
       {"ShowTextOnly=", 13,
        [](AppConfig& c, const std::string& v, const std::string&) { SetNumber(c.showTextOnly, v); }},
+      {"LearningFilter=", 15,
+       [](AppConfig& c, const std::string& v, const std::string&) { SetNumber(c.learningFilter, v); }},
   };
   return keys;
 }
@@ -150,6 +152,9 @@ std::string FormatConfigFile(const AppConfig& c, const ConfigFileLists& lists) {
   put("AuthPasswd=" + ScramblePassword(c.authPasswd));
   put("AutoDelete=" + std::to_string(c.autoDelete));
   put("ShowTextOnly=" + std::to_string(c.showTextOnly));
+  // Written only when switched off, so that a file with the defaults stays
+  // as older versions wrote and read it.
+  if (c.learningFilter != 1) put("LearningFilter=" + std::to_string(c.learningFilter));
   put("BlackList_DNS_Servers:");
   for (const DnsblZoneLine& server : lists.dnsblServers)
     if (!server.zone.empty()) put(std::string("\t") + (server.enabled ? "+" : "-") + server.zone);

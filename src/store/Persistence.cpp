@@ -42,17 +42,20 @@ void ClearAll(Persistence& p) {
   p.config = AppConfig{};
 }
 
-// Reads sorvane.cfg; false after an allocation failure.
-bool LoadConfig(Persistence& p) {
+// Reads sorvane.cfg; false after an allocation failure. `missing` tells
+// whether there was none (a first start).
+bool LoadConfig(Persistence& p, bool& missing) {
   std::string bytes;
   if (const int error = ReadWholeFile(kConfigFileName, bytes); error != 0) {
     if (error == ENOENT && NeverUsed()) {
       // The first use of a new data folder: the defaults are what the user
       // expects, and the file is written with them at once, silently.
+      missing = true;
       WriteFileAtomically(kConfigFileName, FormatConfigFile(p.config, CurrentConfigLists(p.store, p.dictionaries)));
       return true;
     }
     // A configuration that existed is gone, or cannot be read.
+    missing = error == ENOENT;
     if (error != ENOENT) p.config.unreadableFiles.insert(kConfigFileName);
     p.errors.ReportError(kConfigMissing, 0);
     return true;
@@ -97,13 +100,18 @@ int LoadAll(Persistence& p) {
   if (const int error = LoadSettings(p.config, p.errors); error != 0 && error != ENOENT)
     p.config.unreadableFiles.insert(kSettingsFileName);
 
-  if (!LoadConfig(p)) {
+  bool firstStart = false;
+  if (!LoadConfig(p, firstStart)) {
     p.store.isLoading = false;
     return 0;
   }
 
   const std::set<std::string> unreadable = LoadListFiles(p.store, p.errors, p.pump);
   p.config.unreadableFiles.insert(unreadable.begin(), unreadable.end());
+  if (p.learning != nullptr) {
+    p.learning->Load(p.errors, firstStart);
+    p.learning->filter.enabled = p.config.learningFilter != 0;
+  }
   p.store.isLoading = false;
   return 1;
 }
@@ -121,6 +129,8 @@ void SaveAll(Persistence& p) {
   }
 
   SaveListFiles(p.store, p.errors, p.config.unreadableFiles, p.beforeReplace);
+  if (p.learning != nullptr && !p.learning->Save())
+    p.errors.ShowAppMessage("Error Saving Learning Database", "Error", 0);
 }
 
 }  // namespace sorvane::store

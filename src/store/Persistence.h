@@ -11,6 +11,7 @@
 #include "store/AppConfig.h"
 #include "store/ConfigFile.h"
 #include "store/FileIo.h"
+#include "store/LearningStore.h"
 
 namespace sorvane::store {
 
@@ -33,11 +34,14 @@ struct Persistence {
   Pump pump;
   // Runs before each file replaces its old version; for tests.
   BeforeReplace beforeReplace;
+  // The learning filter and its database; null: not loaded or saved.
+  LearningStore* learning = nullptr;
 };
 
 // Loads everything at start-up, from an empty state: the dictionaries, the
 // desktop's mail program and the settings file, sorvane.cfg (the settings,
-// DNSBL zones, inactive dictionaries and accounts), then the list files. The
+// DNSBL zones, inactive dictionaries and accounts), the list files, then the
+// learning filter's database (switched on or off as sorvane.cfg says). The
 // store's `isLoading` is set meanwhile. In a folder never used before (no
 // sorvane.cfg, settings file or list file) sorvane.cfg is written with the
 // defaults, silently; a missing sorvane.cfg beside the other files is
@@ -47,8 +51,8 @@ struct Persistence {
 // Error", no list file read). Takes the store lock.
 int LoadAll(Persistence& persistence);
 
-// Saves everything: the settings file, sorvane.cfg, then the list files,
-// each replaced whole. Every failure is reported and the next file tried. A
+// Saves everything: the settings file, sorvane.cfg, the list files, each
+// replaced whole, then what the learning filter learned. Every failure is reported and the next file tried. A
 // file that existed but could not be read at LoadAll (the config's
 // `unreadableFiles`) is not replaced: it is reported as not saved. Takes the
 // store lock.

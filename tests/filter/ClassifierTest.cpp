@@ -5,6 +5,7 @@
 
 #include "filter/Classifier.h"
 #include "filter/Lists.h"
+#include "parse/UrlNormalizer.h"
 #include "support/FetchedMessage.h"
 #include "support/RecordingSinks.h"
 
@@ -142,28 +143,110 @@ TEST_F(ClassifierTest, WhitelistedSenderSkipsTheContentTests) {
   EXPECT_TRUE(blocklist.asked.empty());
 }
 
-TEST_F(ClassifierTest, AJunkVerdictRejectsTheSenderAndReMarksTheOtherMessages) {
-  MailMessage& later = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
-  Classify(later);
-  EXPECT_EQ(later.category, "");
-  MailMessage& junk =
-      Add("u2", Message("Pat Doe <pat.doe@example.com>", "A miracle", "Visit http://www.spam.example/buy/now.html\n"));
+// A verdict the engine reaches by itself marks its own message and catches
+// exact copies; it lists neither the sender nor the links, or one guess on a
+// mailing-list message would spread through the whole list.
+TEST_F(ClassifierTest, AGuessMarksItsMessageAndTeachesOnlyItsChecksum) {
+  MailMessage& other = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
+  Classify(other);
+  const std::string body = "Visit http://www.spam.example/buy/now.html\n";
+  MailMessage& junk = Add("u2", Message("Pat Doe <pat.doe@example.com>", "A miracle", body));
   Classify(junk);
   EXPECT_EQ(junk.category, "Spam");
+  EXPECT_EQ(junk.junkTag, 1);
+  EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 0);
+  EXPECT_EQ(other.category, "");
+  EXPECT_EQ(other.junkTag, 0);
+  EXPECT_TRUE(store.urlList.empty());
+  EXPECT_NE(IsListedChecksum(store, junk.checksum), nullptr);
+
+  MailMessage& copy = Add("u3", Message("Kim Ode <kim.ode@example.net>", "Same thing", body));
+  Classify(copy);
+  EXPECT_EQ(copy.category, "Tagged");
+  EXPECT_EQ(store.LookupSender("kim.ode@example.net"), 0);
+}
+
+TEST_F(ClassifierTest, TheJunkTagTeachesTheSenderAndTheLinksNotInGoodMail) {
+  MailMessage& later = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello again", "Plain.\n"));
+  MailMessage& good = Add("u2", Message("Ann Lee <ann.lee@example.com>", "List digest",
+                                         "Unsubscribe: http://lists.example.org/listinfo/users\n"));
+  MailMessage& junk = Add("u3", Message("Pat Doe <pat.doe@example.com>", "A miracle",
+                                         "Visit http://www.spam.example/buy/now.html\n"
+                                         "Unsubscribe: http://lists.example.org/listinfo/users\n"));
+  for (MailMessage* m : {&later, &good, &junk}) Classify(*m);
+  classifier.ToggleAccept(&good, lock);
+  ASSERT_EQ(junk.category, "Spam");
+  ASSERT_EQ(later.junkTag, 0);
+
+  classifier.TagJunk(&junk, lock);
+  EXPECT_EQ(junk.junkTag, 1);
+  EXPECT_EQ(junk.deleteTag, 1);
   EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 2);
   EXPECT_EQ(later.category, "Blacklisted");
   EXPECT_EQ(later.junkTag, 1);
-  EXPECT_NE(IsListedChecksum(store, junk.checksum), nullptr);
   EXPECT_TRUE(IsListedUrl(store, "http://spam.example/buy/other.html"));
+  // The link the accepted message shares stays off the list.
+  EXPECT_FALSE(IsListedUrl(store, "http://lists.example.org/listinfo/users"));
+  EXPECT_EQ(good.junkTag, 0);
 
-  // A new message with the same link from someone else is caught by it.
+  // A new message with the listed link from someone else is caught by it,
+  // and that verdict teaches nothing about its sender.
   MailMessage& linked =
-      Add("u3", Message("Kim Ode <kim.ode@example.net>", "Hi", "Go to http://spam.example/buy/x.html today\n"));
+      Add("u4", Message("Kim Ode <kim.ode@example.net>", "Hi", "Go to http://spam.example/buy/x.html today\n"));
   Classify(linked);
   EXPECT_EQ(linked.category, "URL");
   EXPECT_EQ(linked.reason, "URL: 'http://spam.example/buy/x.html'");
-  // A link verdict teaches nothing about the sender.
   EXPECT_EQ(store.LookupSender("kim.ode@example.net"), 0);
+
+  // Untagging undoes it and protects the message.
+  classifier.ToggleJunk(&junk, lock);
+  EXPECT_EQ(junk.junkTag, 0);
+  EXPECT_EQ(junk.keepFlag, 1);
+  EXPECT_EQ(store.LookupSender("pat.doe@example.com"), 3);
+  EXPECT_FALSE(IsListedUrl(store, "http://spam.example/buy/other.html"));
+}
+
+// Records what the tags teach, and says which links good mail holds.
+class RecordingLearning : public MailLearning {
+ public:
+  void Teach(const MailMessage& message, Lesson lesson) override { lessons.emplace_back(message.uid, lesson); }
+  Lesson LessonOf(const MailMessage& message) override {
+    for (auto it = lessons.rbegin(); it != lessons.rend(); ++it)
+      if (it->first == message.uid) return it->second;
+    return Lesson::Forget;
+  }
+  LearnedVerdict Judge(const MailMessage&) override { return {}; }
+  bool InGoodMail(const std::string& url) override { return goodLinks.count(url) != 0; }
+  std::vector<std::pair<std::string, Lesson>> lessons;
+  std::set<std::string> goodLinks;
+};
+
+TEST_F(ClassifierTest, EachTagTeachesTheLearningFilterAndNoGuessDoes) {
+  using Lesson = MailLearning::Lesson;
+  RecordingLearning learning;
+  learning.goodLinks.insert(parse::NormalizeUrl("http://lists.example.org/listinfo/users"));
+  Classifier taught(store, FilterServices{&dictionary, &rules, &blocklist, &learning});
+  MailMessage& m = Add("u1", Message("Pat Doe <pat.doe@example.com>", "A miracle",
+                                     "http://lists.example.org/listinfo/users http://spam.example/x\n"));
+  while (taught.ClassifyStep(&m, lock) != 0) {
+  }
+  ASSERT_EQ(m.category, "Spam");
+  EXPECT_TRUE(learning.lessons.empty());
+
+  taught.TagJunk(&m, lock);
+  EXPECT_TRUE(IsListedUrl(store, "http://spam.example/x"));
+  EXPECT_FALSE(IsListedUrl(store, "http://lists.example.org/listinfo/users"));
+  taught.UntagJunk(&m, lock);
+  taught.ToggleAccept(&m, lock);
+  taught.ToggleAccept(&m, lock);
+  taught.ToggleFriend(&m, lock);
+  taught.ToggleFriend(&m, lock);
+  taught.BlacklistSender(&m, true);
+  EXPECT_EQ(store.LookupSender("someone@example.com"), 2);
+  const std::vector<std::pair<std::string, Lesson>> expected = {
+      {"u1", Lesson::Junk}, {"u1", Lesson::Good},   {"u1", Lesson::Good},
+      {"u1", Lesson::Forget}, {"u1", Lesson::Good}, {"u1", Lesson::Forget}, {"u1", Lesson::Junk}};
+  EXPECT_EQ(learning.lessons, expected);
 }
 
 TEST_F(ClassifierTest, ListedChecksumTagsAMessage) {
@@ -233,6 +316,7 @@ TEST_F(ClassifierTest, FriendAndAcceptUndoJunk) {
   MailMessage& other = Add("u2", Message("Pat Doe <pat.doe@example.com>", "Another", "Hi.\n"));
   Classify(junk);
   Classify(other);
+  classifier.TagJunk(&junk, lock);
   ASSERT_EQ(other.category, "Blacklisted");
   classifier.ToggleFriend(&junk, lock);
   EXPECT_EQ(junk.friendTag, 1);
@@ -273,6 +357,115 @@ TEST_F(ClassifierTest, NothingToDoForUnfetchedOrWithdrawnRecords) {
   gone.withdrawn = 1;
   EXPECT_EQ(classifier.ClassifyStep(&gone, lock), 0);
   EXPECT_EQ(classifier.ClassifyStep(nullptr, lock), 0);
+}
+
+// A learning filter whose verdicts the test sets by subject, and that
+// records what it is taught.
+class ScriptedLearning : public MailLearning {
+ public:
+  void Teach(const MailMessage& message, Lesson lesson) override {
+    taught.emplace_back(message.uid, lesson);
+    lessons[message.uid] = lesson;
+  }
+  Lesson LessonOf(const MailMessage& message) override {
+    auto found = lessons.find(message.uid);
+    return found == lessons.end() ? Lesson::Forget : found->second;
+  }
+  LearnedVerdict Judge(const MailMessage& message) override {
+    for (const auto& [word, verdict] : verdicts)
+      if (message.subject.find(word) != std::string::npos) return verdict;
+    return {};
+  }
+  bool InGoodMail(const std::string&) override { return false; }
+
+  std::map<std::string, LearnedVerdict> verdicts = {
+      {"[junk]", {LearnedVerdict::Kind::Junk, 0.973}},
+      {"[good]", {LearnedVerdict::Kind::Good, 0.031}},
+      {"[unsure]", {LearnedVerdict::Kind::Unsure, 0.5}},
+  };
+  std::vector<std::pair<std::string, Lesson>> taught;
+  std::map<std::string, Lesson> lessons;
+};
+
+class LearnedClassifierTest : public ClassifierTest {
+ protected:
+  ScriptedLearning learning;
+  Classifier learned{store, FilterServices{&dictionary, &rules, &blocklist, &learning}};
+
+  void ClassifyLearned(MailMessage& message) {
+    for (int steps = 0; steps < 50 && learned.ClassifyStep(&message, lock) != 0; ++steps) {
+    }
+  }
+};
+
+TEST_F(LearnedClassifierTest, WhereTheLearningFilterDecides) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* category;
+    const char* reason;
+    double score;
+  };
+  const Case cases[] = {
+      {"learned-junk", Message("Ann Lee <ann.lee@example.com>", "Lunch [junk]", "See you.\n"), "Spam", "Learned (0.97)",
+       0.973},
+      // Good mail skips the guesses: the address, letters, dictionary and number tests.
+      {"learned-good-dictionary", Message("Bo Ray <bo.ray@example.com>", "A miracle [good]", "A miracle.\n"), "", "",
+       0.031},
+      {"learned-good-guesses", Message("x <bcdfgh@example.com>", "SOOOO GOOD V1agra [good]", "Hi.\n"), "", "", 0.031},
+      // Unsure: the fixed tests run as they always do.
+      {"unsure-dictionary", Message("Cy Doe <cy.doe@example.com>", "A miracle [unsure]", "Hi.\n"), "Spam",
+       "Dict: 'MIRACLE' (Subject)", 0.5},
+      {"untrained-dictionary", Message("Di Lo <di.lo@example.com>", "A miracle", "Hi.\n"), "Spam",
+       "Dict: 'MIRACLE' (Subject)", -1},
+      // What comes before it decides first.
+      {"rule-first", Message("Ed Ash <ed.ash@example.com>", "[rule] [junk]", "Hi.\n"), "Newsletter", "", -1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    MailMessage& m = Add("u" + std::to_string(n++), c.text + "Case " + c.name + "\n");
+    ClassifyLearned(m);
+    EXPECT_EQ(m.category, c.category) << c.name;
+    EXPECT_EQ(m.reason, c.reason) << c.name;
+    EXPECT_DOUBLE_EQ(m.learnedScore, c.score) << c.name;
+    EXPECT_EQ(m.junkTag != 0, std::string(c.category) == "Spam") << c.name;
+    EXPECT_EQ(m.classified, 1) << c.name;
+  }
+}
+
+TEST_F(LearnedClassifierTest, GoodMailStillMeetsTheSenderListsChecksumsAndBlocklists) {
+  AddToReject(store, "pat.doe@example.com");
+  MailMessage& rejected = Add("u1", Message("Pat Doe <pat.doe@example.com>", "Hello [good]", "Plain.\n"));
+  ClassifyLearned(rejected);
+  EXPECT_EQ(rejected.category, "Blacklisted");
+
+  const std::string body = "Same body\nsecond line\nthird line\nfourth\nfifth\nsixth\n";
+  MailMessage& tagged = Add("u2", Message("Ann Lee <ann.lee@example.com>", "Offer [good]", body));
+  ClassifyLearned(tagged);
+  ASSERT_EQ(tagged.category, "");
+  AddChecksum(store, tagged.checksum, "someone@example.net", "Offer", "");
+  ClassifyLearned(tagged);
+  EXPECT_EQ(tagged.category, "Tagged");
+
+  AddUrl(store, "http://spam.example/buy/now.html", true);
+  blocklist.listed.insert("192.0.2.7");
+  MailMessage& relayed =
+      Add("u3", Message("Kim Ode <kim.ode@example.net>", "Hi [good]", "Go to http://spam.example/buy/x.html\n"));
+  ClassifyLearned(relayed);
+  EXPECT_EQ(relayed.category, "DNSBL");  // the listed link did not count, the relay did
+}
+
+TEST_F(LearnedClassifierTest, FriendsAndWhitelistedSendersCountAsGoodMailOnce) {
+  AddFriend(store, "bo.friend@example.com");
+  AddWhite(store, "pat.doe@example.com");
+  MailMessage& pal = Add("u1", Message("Bo <bo.friend@example.com>", "Hi", "Plain.\n"));
+  MailMessage& known = Add("u2", Message("Pat Doe <pat.doe@example.com>", "Hello", "Plain.\n"));
+  MailMessage& stranger = Add("u3", Message("Ann Lee <ann.lee@example.com>", "Hello", "Plain.\n"));
+  for (MailMessage* m : {&pal, &known, &stranger}) ClassifyLearned(*m);
+  pal.classified = 0;
+  ClassifyLearned(pal);  // looked at again: not taught again
+  using Lesson = MailLearning::Lesson;
+  EXPECT_EQ(learning.taught, (std::vector<std::pair<std::string, Lesson>>{{"u1", Lesson::Good}, {"u2", Lesson::Good}}));
 }
 
 }  // namespace

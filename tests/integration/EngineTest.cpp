@@ -140,21 +140,21 @@ TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
       EXPECT_EQ(m->category, e.category) << e.subject;
       EXPECT_EQ(m->reason, e.reason) << e.subject;
     }
-    // The same sender in both accounts: whichever was judged first by its
-    // address rejected it for the other.
+    // The same sender in both accounts: each message is judged by its
+    // address; a guess teaches only the body checksums, never the sender.
     model::MailMessage* great = Record(*engine, "Great offer");
     model::MailMessage* another = Record(*engine, "Another offer");
     ASSERT_NE(great, nullptr);
     ASSERT_NE(another, nullptr);
     EXPECT_EQ(great->account, "Home");
     EXPECT_EQ(another->account, "Work");
-    EXPECT_EQ(great->junkTag, 1);
-    EXPECT_EQ(another->junkTag, 1);
-    EXPECT_TRUE(great->reason == "Suspicious Address" || another->reason == "Suspicious Address")
-        << great->reason << " / " << another->reason;
-    for (const model::MailMessage* m : {great, another})
-      EXPECT_TRUE(m->category == "Spam" || m->category == "Blacklisted") << m->subject << ": " << m->category;
-    EXPECT_EQ(engine->store().LookupSender("bcdfgh@spam.example"), 2);
+    for (const model::MailMessage* m : {great, another}) {
+      EXPECT_EQ(m->junkTag, 1) << m->subject;
+      EXPECT_EQ(m->category, "Spam") << m->subject;
+      EXPECT_EQ(m->reason, "Suspicious Address") << m->subject;
+    }
+    EXPECT_EQ(engine->store().LookupSender("bcdfgh@spam.example"), 0);
+    EXPECT_EQ(engine->store().checksumList.size(), 3u);
   }
   EXPECT_EQ(ui.status.texts().size() > 0, true);
 
@@ -216,7 +216,7 @@ TEST_F(EngineTest, ChecksClassifiesLearnsAcrossAccountsDeletesAndRemembers) {
   model::MailMessage* report = Record(*again, "Quarterly report");
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->acceptTag, 1);
-  EXPECT_EQ(again->store().LookupSender("bcdfgh@spam.example"), 2);  // the lists came back too
+  EXPECT_EQ(again->store().checksumList.size(), 3u);  // the lists came back too
   EXPECT_EQ(again->store().messages().size(), 2u);
 }
 

@@ -101,6 +101,10 @@ TEST(FixtureMessages, EightBitAndEncodedHeaders) {
   EXPECT_EQ(m.fromName, "Ren\xE9_Fran\xE7ois");
   EXPECT_EQ(m.fromAddress, "rene@example.fr");
   EXPECT_EQ(m.toList, "Jos\xC3\xA9, dana@example.org");
+  // What a person reads: UTF-8, the words decoded in their character sets.
+  EXPECT_EQ(m.subjectDisplay, "Réunion de l'équipe");
+  EXPECT_EQ(m.fromNameDisplay, "René François");
+  EXPECT_EQ(m.toListDisplay, "José <jose@example.es>, dana@example.org");
   EXPECT_TRUE(Contains(m.workText, "r\xE9union est d\xE9plac\xE9" "e"));
 }
 

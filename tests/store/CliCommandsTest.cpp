@@ -89,6 +89,7 @@ TEST(CliCommands, EveryCommandAnswersHelpWithItsOwnUsageAndTouchesNoFolder) {
       {{"check", "--help"}, "Usage: sorvane-cli check [--delete]"},
       {{"check", "--delete", "-h"}, "Usage: sorvane-cli check [--delete]"},
       {{"classify", "--help"}, "Usage: sorvane-cli classify"},
+      {{"learn", "--help"}, "Usage: sorvane-cli learn --junk PATH..."},
       {{"parse", "--help"}, "Usage: sorvane-cli parse FILE"},
       {{"quarantine", "--help"}, "Usage: sorvane-cli quarantine"},
       {{"restore", "--help"}, "Usage: sorvane-cli restore"},
@@ -244,7 +245,7 @@ TEST(CliCommands, SettingsAreSavedAndShownWithoutPasswords) {
   EXPECT_EQ(shown.out,
             "CheckMail 15\nQuarantine 0\nskipVirusQuarantine 0\nQuarantineDays 7\nQuarantinePath Quarantine\n"
             "SMTPServer smtp+starttls://mx.example\nAuthenticate 0\nAuthLogin relay\nAuthPasswd (set)\n"
-            "AutoDelete 0\nShowTextOnly 0\nTrustedCertificates " +
+            "AutoDelete 0\nShowTextOnly 0\nLearningFilter 1\nTrustedCertificates " +
                 cert + "\n");
   EXPECT_EQ(Cli(data, {"dnsbl", "list", "--header"}).out, "zone\tstate\nzen.example\tenabled\n");
 
@@ -386,23 +387,23 @@ TEST(CliCommands, ClassifyPrintsOneLinePerFileAndLearnsOnlyWithSave) {
   EXPECT_EQ(run.code, 1) << run.err;
   const auto rows = test::TabRows(run.out);
   ASSERT_EQ(rows.size(), 4u) << run.out;
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "category", "reason", "status"}));
-  // The scam junks its sender and teaches its links: the earlier receipt
-  // shares the shop's link and is re-marked.
-  EXPECT_EQ(rows[1], (std::vector<std::string>{receipt, "URL", "", "DJB"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "category", "reason", "status", "score"}));
+  // The scam is junked on its own: the earlier receipt shares the shop's
+  // link but stays as it was.
+  EXPECT_EQ(rows[1], (std::vector<std::string>{receipt, "", "", "-", "-"}));
   EXPECT_EQ(rows[2][0], junk);
   EXPECT_EQ(rows[2][1], "Spam");
   EXPECT_EQ(rows[2][2].rfind("Dict: ", 0), 0u);
-  EXPECT_EQ(rows[3], (std::vector<std::string>{plain, "", "", "-"}));
+  EXPECT_EQ(rows[3], (std::vector<std::string>{plain, "", "", "-", "-"}));
   EXPECT_NE(run.err.find("cannot read 'missing.eml'"), std::string::npos) << run.err;
   EXPECT_FALSE(test::Exists(folder / "reject.dat"));
 
   run = Cli(folder, {"classify", "--save", demo});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find(demo + "/30-dinner-friday-reply.eml\t"), std::string::npos);
-  EXPECT_NE(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test\r\n"), std::string::npos);
-  EXPECT_NE(test::ReadFile(folder / "URL.dat").find(" http://parcel-tracking-service.test/pay/\r\n"),
-            std::string::npos);
+  // What the guesses taught, their checksums, was saved; they listed no sender.
+  EXPECT_NE(test::ReadFile(folder / "checksum.dat"), "");
+  EXPECT_EQ(test::ReadFile(folder / "reject.dat").find("notice@parcel-tracking-service.test"), std::string::npos);
 }
 
 // In a folder, only files that start as a message are classified; the
@@ -429,7 +430,7 @@ TEST(CliCommands, ClassifySkipsTheFilesOfAFolderThatAreNoMessages) {
 
 // A sender controls the subject and names, and whoever fills a folder the
 // file names: none of their control bytes reaches the terminal or breaks
-// the one line of four fields per file.
+// the one line of five fields per file.
 TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
   test::DataFolder folder;
   test::ScratchFolder inbox;
@@ -446,7 +447,7 @@ TEST(CliCommands, HostileNamesAndSubjectsStayOneEscapedLinePerMessage) {
   EXPECT_EQ(test::RawControls(run.err), std::vector<std::string>{}) << run.err;
   const auto rows = test::TabRows(run.out);
   ASSERT_EQ(rows.size(), 2u) << run.out;
-  for (const auto& row : rows) EXPECT_EQ(row.size(), 4u) << run.out;
+  for (const auto& row : rows) EXPECT_EQ(row.size(), 5u) << run.out;
   EXPECT_EQ(rows[0][0], inbox.path().string() + "/a\\x1b]0;owned\\x07\\x09b\\x0ac.eml");
   EXPECT_EQ(rows[0][1], "Spam");
   EXPECT_EQ(rows[1][0], inbox.path().string() + "/b.eml");
@@ -641,6 +642,87 @@ TEST(CliCommands, QuarantineListsTheIndexNewestFirstAndRestoreNamesEachProblem) 
   const CliRun again = Cli(folder, {"restore", "--again", "Quarantine/c"});
   EXPECT_EQ(again.code, 1);
   EXPECT_EQ(again.out, "Quarantine/c\tfailed\n") << "tried, and refused: no account has its address";
+}
+
+// Message files of one kind, each with a few words of its own vocabulary
+// beside words both kinds use; written as `kind`-N.eml into `folder`.
+void WriteMessages(const std::filesystem::path& folder, const std::string& kind, const std::vector<std::string>& words,
+                   int first, int count) {
+  std::filesystem::create_directories(folder);
+  for (int n = first; n < first + count; ++n) {
+    std::string body = "hello there today";
+    for (size_t i = 0; i < 5; ++i) body += " " + words[(n * 3 + i * 7) % words.size()];
+    test::WriteFile(folder / (kind + "-" + std::to_string(100 + n) + ".eml"),
+                    "From: " + kind + std::to_string(n) + "@example.net\r\nSubject: " + words[n % words.size()] +
+                        "\r\nMessage-ID: <" + kind + std::to_string(n) + "@example.net>\r\n\r\n" + body + "\r\n");
+  }
+}
+
+TEST(CliCommands, LearnTeachesTheLearningFilterThatClassifyThenUses) {
+  test::DataFolder folder;
+  test::ScratchFolder inbox;
+  const std::vector<std::string> junkWords = {"winner", "casino",    "jackpot",  "discount",
+                                              "bonus",  "unclaimed", "refinance"};
+  const std::vector<std::string> goodWords = {"meeting", "agenda", "minutes", "budget", "draft", "review", "report"};
+  WriteMessages(inbox / "junk", "junk", junkWords, 0, 20);
+  WriteMessages(inbox / "good", "good", goodWords, 0, 20);
+  WriteMessages(inbox / "new", "junk", junkWords, 50, 1);
+  WriteMessages(inbox / "new", "good", goodWords, 50, 1);
+  const std::string newGood = (inbox / "new/good-150.eml").string();
+  const std::string newJunk = (inbox / "new/junk-150.eml").string();
+
+  CliRun run = Cli(folder, {"learn", "--junk", (inbox / "junk").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Learned 20 messages as junk; the learning filter now knows 20 junk and 0 good messages (it decides "
+            "once it knows 20 of each)\n");
+  // Untrained on good mail, it gives no score.
+  run = Cli(folder, {"classify", newGood});
+  EXPECT_EQ(test::TabRows(run.out).at(0).at(4), "-");
+
+  run = Cli(folder, {"learn", "--ham", (inbox / "good").string(), "missing.eml"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("cannot read 'missing.eml'"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "Learned 20 messages as good mail; the learning filter now knows 20 junk and 20 good messages.\n");
+  EXPECT_EQ(test::ModeOf(folder / "learned.db"), 0600u);
+  // The junk tags taught the lists too; the files are no messages of a mailbox.
+  EXPECT_NE(test::ReadFile(folder / "reject.dat").find("junk3@example.net"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(folder / "reject.dat").find("good3@example.net"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(folder / "Status.dat").find(".eml"), std::string::npos);
+
+  run = Cli(folder, {"classify", newJunk, newGood});
+  EXPECT_EQ(run.code, 0) << run.err;
+  auto rows = test::TabRows(run.out);
+  ASSERT_EQ(rows.size(), 2u) << run.out;
+  EXPECT_EQ(rows[0][1], "Spam");
+  EXPECT_EQ(rows[0][2], "Learned (" + rows[0][4] + ")");
+  EXPECT_GE(std::stod(rows[0][4]), 0.9);
+  EXPECT_EQ(rows[1][1], "");
+  EXPECT_LE(std::stod(rows[1][4]), 0.2);
+
+  // Switched off it judges nothing; switched on again and emptied, the same.
+  ASSERT_EQ(Cli(folder, {"set", "LearningFilter", "0"}).code, 0);
+  EXPECT_NE(test::ReadFile(folder / "sorvane.cfg").find("\r\nLearningFilter=0\r\n"), std::string::npos);
+  EXPECT_EQ(test::TabRows(Cli(folder, {"classify", newJunk}).out).at(0).at(4), "-");
+  ASSERT_EQ(Cli(folder, {"set", "LearningFilter", "1"}).code, 0);
+  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg").find("LearningFilter"), std::string::npos);
+  run = Cli(folder, {"learn", "--forget"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "The learning filter has forgotten everything it learned.\n");
+  EXPECT_EQ(test::TabRows(Cli(folder, {"classify", newJunk}).out).at(0).at(4), "-");
+
+  const std::string before = test::ReadFile(folder / "sorvane.cfg");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"learn"},
+                                               {"learn", "--junk"},
+                                               {"learn", "--junk", "--ham", newJunk},
+                                               {"learn", "--forget", newJunk},
+                                               {"learn", "--spam", newJunk},
+                                               {"set", "LearningFilter", "2"}}) {
+    run = Cli(folder, args);
+    EXPECT_EQ(run.code, 2) << args.back();
+    EXPECT_NE(run.err.find("sorvane-cli: "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg"), before);
 }
 
 }  // namespace

@@ -114,6 +114,30 @@ TEST(ConfigFile, WritesDefaultsAndEmptySectionsExactly) {
             "BlackList_DNS_Servers:\r\n\t-bl.example\r\nExclusions:\r\nInactive Dictionaries:\r\nAccounts:\r\n");
 }
 
+// The learning filter's switch is written only when it is off, where the
+// reader looks for it after ShowTextOnly; the sections after it stay whole.
+TEST(ConfigFile, TheLearningFilterSwitchComesBackAndLeavesTheSectionsAfterIt) {
+  AppConfig off;
+  off.learningFilter = 0;
+  ConfigFileLists lists;
+  lists.dnsblServers = {{"zen.example.net", true}};
+  const std::string file = FormatConfigFile(off, lists);
+  EXPECT_NE(file.find("ShowTextOnly=0\r\nLearningFilter=0\r\nBlackList_DNS_Servers:\r\n"), std::string::npos);
+
+  AppConfig read;
+  ConfigFileLists readLists;
+  ReadConfigFile(file, read, readLists);
+  EXPECT_EQ(read.learningFilter, 0);
+  ASSERT_EQ(readLists.dnsblServers.size(), 1u);
+  EXPECT_EQ(readLists.dnsblServers[0].zone, "zen.example.net");
+
+  // A file without the line (every file older versions wrote) leaves it on.
+  AppConfig old;
+  ConfigFileLists oldLists;
+  ReadConfigFile(FullFile(), old, oldLists);
+  EXPECT_EQ(old.learningFilter, 1);
+}
+
 struct ReaderCase {
   const char* name;
   std::string file;

@@ -1,5 +1,5 @@
-// libFuzzer target: the transfer decoders, the date rewrite, the pattern
-// search and the Message-ID key on any bytes.
+// libFuzzer target: the transfer decoders, the display text, the date
+// rewrite, the pattern search and the Message-ID key on any bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/Utf8Text.h"
 #include "parse/Charset.h"
 #include "parse/Decoders.h"
+#include "parse/HeaderDisplay.h"
 #include "parse/HeaderParser.h"
 #include "parse/MessageIdKey.h"
 #include "parse/TextSearch.h"
@@ -24,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parse::DecodeEncodedWord(input);
   (void)parse::FormatHeaderDate(input);
   (void)parse::DeclaredCharset(input);
+  if (!common::IsUtf8(parse::HeaderDisplayText(input))) std::abort();
+  // The first line names a character set, the rest is text in it.
+  const size_t lineEnd = std::min(input.find('\n'), input.size());
+  const std::string_view rest = lineEnd < input.size() ? std::string_view(input).substr(lineEnd + 1) : "";
+  if (!common::IsUtf8(common::ToUtf8(rest, std::string_view(input).substr(0, lineEnd)))) std::abort();
   model::MailMessage message;
   message.headerText = input;
   (void)parse::MessageIdKey(&message);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/TextUtil.h"
+#include "common/Utf8Text.h"
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
 #include "parse/MessageRenderer.h"
@@ -25,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parse::ParseHeaders(again);
   // Parsing is repeatable: the second run gives the same fields.
   if (again.subject != message.subject || again.toList != message.toList ||
-      again.fromAddress != message.fromAddress || again.relayIps.size() != message.relayIps.size())
+      again.fromAddress != message.fromAddress || again.relayIps.size() != message.relayIps.size() ||
+      again.subjectDisplay != message.subjectDisplay || again.toListDisplay != message.toListDisplay)
     std::abort();
+  // What a person reads is UTF-8, whatever the sender wrote.
+  for (const std::string* shown : {&message.subjectDisplay, &message.fromNameDisplay, &message.toListDisplay})
+    if (!common::IsUtf8(*shown)) std::abort();
   if (message.fromAddress != common::ToLower(message.fromAddress)) std::abort();
   for (const model::AddressEntry& relay : message.relayIps)
     if (relay.text.empty() || relay.text == "127.0.0.1") std::abort();

@@ -1,0 +1,117 @@
+#include "filter/LearningFilter.h"
+
+#include <algorithm>
+
+namespace sorvane::filter {
+
+MessageKey LessonKey(const model::MailMessage& message) {
+  std::string compact;
+  compact.reserve(message.headerText.size());
+  for (char c : message.headerText)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact += c;
+  return HashToken(compact);
+}
+
+TokenCount LearningFilter::CountOf(TokenHash token) const {
+  const auto found = counts_.find(token);
+  return found == counts_.end() ? TokenCount{} : found->second;
+}
+
+Lesson LearningFilter::LessonOf(const model::MailMessage& message) {
+  const auto found = lessons_.find(LessonKey(message));
+  return found == lessons_.end() ? Lesson::Forget : found->second;
+}
+
+void LearningFilter::Count(const std::vector<TokenHash>& tokens, Lesson lesson, int direction) {
+  uint32_t& messages = lesson == Lesson::Junk ? junkMessages_ : goodMessages_;
+  if (direction > 0) {
+    ++messages;
+  } else if (messages > 0) {
+    --messages;
+  }
+  for (TokenHash token : tokens) {
+    TokenCount& count = counts_[token];
+    uint32_t& field = lesson == Lesson::Junk ? count.junk : count.good;
+    // A damaged database may hold less than was taught.
+    if (direction > 0 || field > 0) {
+      field = direction > 0 ? field + 1 : field - 1;
+      CountChange& change = changedCounts_[token];
+      (lesson == Lesson::Junk ? change.junk : change.good) += direction;
+    }
+    if (count.junk == 0 && count.good == 0) counts_.erase(token);
+  }
+}
+
+std::vector<TokenHash> LearningFilter::TokensOf(MessageKey key) {
+  const auto pending = changedLessons_.find(key);
+  if (pending != changedLessons_.end()) return pending->second.tokens;
+  return archive_ != nullptr ? archive_->TaughtTokens(key) : std::vector<TokenHash>{};
+}
+
+void LearningFilter::Teach(const model::MailMessage& message, Lesson lesson) {
+  const MessageKey key = LessonKey(message);
+  if (const auto earlier = lessons_.find(key); earlier != lessons_.end()) {
+    Count(TokensOf(key), earlier->second, -1);
+    lessons_.erase(earlier);
+  }
+  LessonChange& change = changedLessons_[key];
+  change.lesson = lesson;
+  change.tokens.clear();
+  if (lesson == Lesson::Forget) return;
+  change.tokens = MessageTokens(message);
+  Count(change.tokens, lesson, +1);
+  lessons_[key] = lesson;
+}
+
+LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
+  if (!enabled || junkMessages_ < kMinimumLessons || goodMessages_ < kMinimumLessons) return {};
+  std::vector<double> probabilities;
+  for (TokenHash token : MessageTokens(message)) {
+    const auto found = counts_.find(token);
+    if (found == counts_.end()) continue;
+    probabilities.push_back(TokenProbability(found->second, junkMessages_, goodMessages_, settings));
+  }
+  LearnedVerdict verdict;
+  verdict.score = CombinedScore(probabilities, settings);
+  verdict.kind = verdict.score >= kJunkCutoff   ? LearnedVerdict::Kind::Junk
+                 : verdict.score <= kGoodCutoff ? LearnedVerdict::Kind::Good
+                                                : LearnedVerdict::Kind::Unsure;
+  return verdict;
+}
+
+bool LearningFilter::InGoodMail(const std::string& normalisedUrl) { return CountOf(LinkToken(normalisedUrl)).good > 0; }
+
+void LearningFilter::Reset() {
+  counts_.clear();
+  lessons_.clear();
+  junkMessages_ = 0;
+  goodMessages_ = 0;
+  changedLessons_.clear();
+  changedCounts_.clear();
+  cleared_ = false;
+}
+
+void LearningFilter::ForgetAll() {
+  Reset();
+  cleared_ = true;
+}
+
+void LearningFilter::LoadCount(TokenHash token, TokenCount count) {
+  if (count.junk == 0 && count.good == 0) return;
+  counts_[token] = count;
+}
+
+void LearningFilter::LoadLesson(MessageKey key, Lesson lesson) {
+  if (lesson == Lesson::Forget) return;
+  auto [it, added] = lessons_.emplace(key, lesson);
+  if (!added) return;
+  ++(lesson == Lesson::Junk ? junkMessages_ : goodMessages_);
+}
+
+void LearningFilter::ChangesSaved() {
+  changedLessons_.clear();
+  changedCounts_.clear();
+  cleared_ = false;
+}
+
+}  // namespace sorvane::filter

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "filter/FilterServices.h"
+#include "filter/LearnedScore.h"
+#include "filter/Tokenizer.h"
+
+namespace sorvane::filter {
+
+using Lesson = MailLearning::Lesson;
+
+// A message's identity for its lesson: a hash of its header text without
+// white space, the same in every run and however the lines were ended.
+using MessageKey = uint64_t;
+MessageKey LessonKey(const model::MailMessage& message);
+
+// Where the lessons of earlier runs are kept (the token database).
+class LessonArchive {
+ public:
+  virtual ~LessonArchive() = default;
+  // The tokens with which a message was learned, as last saved; empty when
+  // they cannot be read.
+  virtual std::vector<TokenHash> TaughtTokens(MessageKey key) = 0;
+};
+
+// The learning filter in memory: the token counts, the lesson of every
+// message learned, and what changed since the last save. It decides only
+// once it has learned kMinimumLessons messages of each kind. Guarded by the
+// store lock like everything the engine consults.
+class LearningFilter : public MailLearning {
+ public:
+  static constexpr uint32_t kMinimumLessons = 20;
+  // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk.
+  // The band between is narrow on the good side: where the learned score
+  // leans good, the fixed guesses that would run instead junk good mail at
+  // least as often as they catch junk.
+  static constexpr double kGoodCutoff = 0.45;
+  static constexpr double kJunkCutoff = 0.90;
+
+  void Teach(const model::MailMessage& message, Lesson lesson) override;
+  LearnedVerdict Judge(const model::MailMessage& message) override;
+  bool InGoodMail(const std::string& normalisedUrl) override;
+  Lesson LessonOf(const model::MailMessage& message) override;
+
+  // Switched off, it judges nothing (Untrained) but still learns, so that the
+  // links of good mail stay known and it is ready when switched on.
+  bool enabled = true;
+  ScoreSettings settings;
+
+  uint32_t junkMessages() const { return junkMessages_; }
+  uint32_t goodMessages() const { return goodMessages_; }
+  TokenCount CountOf(TokenHash token) const;
+  size_t tokenCount() const { return counts_.size(); }
+
+  // Forgets everything learned; the next save empties the database.
+  void ForgetAll();
+
+  // Loading: Reset, then take the saved state.
+  void Reset();
+  void LoadCount(TokenHash token, TokenCount count);
+  void LoadLesson(MessageKey key, Lesson lesson);
+  void SetArchive(LessonArchive* archive) { archive_ = archive; }
+
+  // Saving: what changed since the last save. Counts change by the
+  // differences given (so that two programs saving one database add up); a
+  // lesson Forget means its row goes; `cleared` that everything went first.
+  struct CountChange {
+    int64_t junk = 0;
+    int64_t good = 0;
+  };
+  struct LessonChange {
+    Lesson lesson = Lesson::Forget;
+    std::vector<TokenHash> tokens;
+  };
+  bool cleared() const { return cleared_; }
+  const std::unordered_map<TokenHash, CountChange>& changedCounts() const { return changedCounts_; }
+  const std::unordered_map<MessageKey, LessonChange>& changedLessons() const { return changedLessons_; }
+  bool HasChanges() const { return cleared_ || !changedCounts_.empty() || !changedLessons_.empty(); }
+  // After a successful save.
+  void ChangesSaved();
+
+ private:
+  void Count(const std::vector<TokenHash>& tokens, Lesson lesson, int direction);
+  std::vector<TokenHash> TokensOf(MessageKey key);
+
+  std::unordered_map<TokenHash, TokenCount> counts_;
+  std::unordered_map<MessageKey, Lesson> lessons_;
+  uint32_t junkMessages_ = 0;
+  uint32_t goodMessages_ = 0;
+  std::unordered_map<MessageKey, LessonChange> changedLessons_;
+  std::unordered_map<TokenHash, CountChange> changedCounts_;
+  bool cleared_ = false;
+  LessonArchive* archive_ = nullptr;
+};
+
+}  // namespace sorvane::filter

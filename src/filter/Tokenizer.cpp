@@ -1,0 +1,287 @@
+#include "filter/Tokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "parse/Entities.h"
+#include "parse/HtmlToText.h"
+#include "parse/PartText.h"
+#include "parse/UrlNormalizer.h"
+
+namespace sorvane::filter {
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+// Header fields whose values are read word by word, and under which prefix.
+// The parsed sender, recipients and subject are taken as well; the fields
+// again, as the parsed ones hold the first line that looks like them.
+struct ValueField {
+  std::string_view name;  // lower case
+  std::string_view prefix;
+  bool namesOnly = false;  // only words with a dot: host names and addresses
+};
+constexpr std::array<ValueField, 15> kValueFields = {{
+    {"from", "hdr:from:"},
+    {"to", "hdr:to:"},
+    {"cc", "hdr:cc:"},
+    {"sender", "hdr:sender:"},
+    {"reply-to", "hdr:reply-to:"},
+    {"return-path", "hdr:return-path:"},
+    {"content-type", "hdr:content-type:"},
+    {"x-mailer", "hdr:x-mailer:"},
+    {"user-agent", "hdr:user-agent:"},
+    {"message-id", "hdr:message-id:"},
+    {"list-id", "hdr:list-id:"},
+    {"precedence", "hdr:precedence:"},
+    {"organization", "hdr:organization:"},
+    {"x-priority", "hdr:x-priority:"},
+    {"received", "rcvd:", true},
+}};
+
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+}
+
+bool IsJoiner(char c) { return c == '-' || c == '.' || c == '\'' || c == '_' || c == '@'; }
+
+std::string_view DomainOf(std::string_view address) {
+  const size_t at = address.rfind('@');
+  return at == std::string_view::npos ? std::string_view() : address.substr(at + 1);
+}
+
+uint64_t HashMore(uint64_t hash, std::string_view text) {
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(Folded(c));
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+// Collects token hashes; the text of a token is never built.
+struct HashSink {
+  std::vector<TokenHash> tokens;
+  void Add(std::string_view prefix, std::string_view token) {
+    tokens.push_back(HashMore(HashMore(kFnvOffset, prefix), token));
+  }
+};
+
+struct TextSink {
+  std::vector<std::string> tokens;
+  void Add(std::string_view prefix, std::string_view token) {
+    std::string& text = tokens.emplace_back(prefix);
+    for (char c : token) text += Folded(c);
+  }
+};
+
+// Walks the parts of a message and hands each token to the sink, until the
+// cap on tokens is reached.
+template <class Sink>
+class TokenWalker {
+ public:
+  explicit TokenWalker(Sink& sink) : sink_(sink) {}
+
+  void Walk(const model::MailMessage& message) {
+    Words("subj:", message.subject);
+    if (!message.fromAddress.empty()) {
+      Add("from:", message.fromAddress);
+      const std::string_view domain = DomainOf(message.fromAddress);
+      if (!domain.empty()) Add("fromdom:", domain);
+    }
+    Words("fromname:", message.fromName);
+    Words("to:", message.toList);
+    HeaderFields(message.headerText);
+    for (const model::AddressEntry& url : message.urls) {
+      const std::string normalised = parse::NormalizeUrl(url.text);
+      if (normalised.empty()) continue;
+      Add("link:", normalised);
+      Words("url:", url.text);
+    }
+    for (const model::MimePart& part : message.parts) PartLabels(part);
+    if (message.parts.empty()) Words("", message.bodyText);
+    for (const model::MimePart& part : message.parts) PartText(part);
+  }
+
+ private:
+  bool Full() const { return made_ >= kMaxTokensPerMessage; }
+
+  void Add(std::string_view prefix, std::string_view token) {
+    if (Full()) return;
+    ++made_;
+    sink_.Add(prefix, token.substr(0, kMaxTokenLength));
+  }
+
+  // Each word of `text`, under `prefix`.
+  void Words(std::string_view prefix, std::string_view text) {
+    WordsWhere(prefix, text, [](std::string_view) { return true; });
+  }
+
+  // Each word of `text` that `wanted` accepts, under `prefix`.
+  template <class Wanted>
+  void WordsWhere(std::string_view prefix, std::string_view text, const Wanted& wanted) {
+    size_t i = 0;
+    while (i < text.size() && !Full()) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (!IsWordByte(c) && !(c == '$' && i + 1 < text.size() && IsWordByte(text[i + 1]))) {
+        ++i;
+        continue;
+      }
+      const size_t start = i++;
+      while (i < text.size()) {
+        if (IsWordByte(text[i])) {
+          ++i;
+        } else if (IsJoiner(text[i]) && i + 1 < text.size() && IsWordByte(text[i + 1])) {
+          i += 2;
+        } else {
+          break;
+        }
+      }
+      const std::string_view word = text.substr(start, i - start);
+      if (wanted(word)) Word(prefix, word);
+    }
+  }
+
+  void Word(std::string_view prefix, std::string_view word) {
+    if (word.size() > kMaxWordLength) {
+      char skip[16];
+      const int length = std::snprintf(skip, sizeof skip, "%c %zu", Folded(word[0]), word.size() / 10 * 10);
+      Add(std::string(prefix) + "skip:", std::string_view(skip, static_cast<size_t>(length)));
+      return;
+    }
+    if (word.size() < kMinWordLength) return;
+    Add(prefix, word);
+  }
+
+  // The words of the values of the header fields in kValueFields.
+  void HeaderFields(std::string_view header) {
+    header = header.substr(0, std::min(header.size(), kMaxHeaderBytes));
+    const ValueField* field = nullptr;  // of the line being read; null: not taken
+    size_t position = 0;
+    while (position < header.size() && !Full()) {
+      const size_t end = std::min(header.find('\n', position), header.size());
+      std::string_view line = header.substr(position, end - position);
+      position = end + 1;
+      if (line.empty()) continue;
+      if (line[0] != ' ' && line[0] != '\t') {
+        const size_t colon = line.find(':');
+        field = colon == std::string_view::npos ? nullptr : FieldNamed(line.substr(0, colon));
+        if (field == nullptr) continue;
+        line.remove_prefix(colon + 1);
+      }
+      if (field != nullptr) FieldWords(*field, line);
+    }
+  }
+
+  static const ValueField* FieldNamed(std::string_view name) {
+    for (const ValueField& field : kValueFields) {
+      if (name.size() != field.name.size()) continue;
+      size_t i = 0;
+      while (i < name.size() && Folded(name[i]) == field.name[i]) ++i;
+      if (i == name.size()) return &field;
+    }
+    return nullptr;
+  }
+
+  void FieldWords(const ValueField& field, std::string_view text) {
+    if (!field.namesOnly) {
+      Words(field.prefix, text);
+      return;
+    }
+    // Host names and addresses only: the words with a dot.
+    WordsWhere(field.prefix, text, [](std::string_view word) { return word.find('.') != std::string_view::npos; });
+  }
+
+  // A part's type, character set and attachment name.
+  void PartLabels(const model::MimePart& part) {
+    if (!part.contentType.empty()) Add("type:", part.contentType);
+    const size_t charset = CharsetAt(part.headers);
+    if (charset != std::string::npos) {
+      std::string_view value = std::string_view(part.headers).substr(charset);
+      value = value.substr(0, value.find_first_of("\"'; \t\r\n"));
+      if (!value.empty() && value.size() <= kMaxWordLength) Add("charset:", value);
+    }
+    if (!part.name.empty()) {
+      Words("name:", part.name);
+      const size_t dot = part.name.rfind('.');
+      if (dot != std::string::npos && part.name.size() - dot <= 6) Add("ext:", part.name.substr(dot + 1));
+    }
+  }
+
+  // The words inside the tags of an HTML text (names, attributes, values).
+  void Tags(std::string_view html) {
+    size_t at = 0;
+    while (!Full()) {
+      const size_t open = html.find('<', at);
+      if (open == std::string_view::npos) return;
+      const size_t close = html.find('>', open);
+      if (close == std::string_view::npos) return;
+      Words("html:", html.substr(open + 1, close - open - 1));
+      at = close + 1;
+    }
+  }
+
+  // Where the value of "charset=" starts in a part's header lines (without
+  // an opening quote); npos when there is none.
+  static size_t CharsetAt(const std::string& headers) {
+    static constexpr std::string_view kKey = "charset=";
+    for (size_t at = 0; at + kKey.size() <= headers.size(); ++at) {
+      size_t k = 0;
+      while (k < kKey.size() && Folded(headers[at + k]) == kKey[k]) ++k;
+      if (k < kKey.size()) continue;
+      at += kKey.size();
+      if (at < headers.size() && headers[at] == '"') ++at;
+      return at;
+    }
+    return std::string::npos;
+  }
+
+  void PartText(const model::MimePart& part) {
+    if (Full()) return;
+    const std::string& type = part.contentType;
+    if (type == "text/html") {
+      const std::string html = parse::PartText(part);
+      Tags(html);
+      Words("", parse::DecodeEntities(parse::HtmlToText(html).text));
+    } else if (type == "message/rfc822") {
+      Words("", parse::HtmlToText(parse::PartText(part)).text);
+    } else if (type == "text/plain" || type == "text" || (type.empty() && part.name.empty())) {
+      if (part.decoded.empty()) {
+        Words("", part.text);
+      } else {
+        Words("", parse::PartText(part));
+      }
+    }
+  }
+
+  Sink& sink_;
+  size_t made_ = 0;
+};
+
+}  // namespace
+
+TokenHash HashToken(std::string_view text) { return HashMore(kFnvOffset, text); }
+
+std::vector<TokenHash> MessageTokens(const model::MailMessage& message) {
+  HashSink sink;
+  sink.tokens.reserve(1024);
+  TokenWalker<HashSink>(sink).Walk(message);
+  std::sort(sink.tokens.begin(), sink.tokens.end());
+  sink.tokens.erase(std::unique(sink.tokens.begin(), sink.tokens.end()), sink.tokens.end());
+  return std::move(sink.tokens);
+}
+
+std::vector<std::string> MessageTokenTexts(const model::MailMessage& message) {
+  TextSink sink;
+  TokenWalker<TextSink>(sink).Walk(message);
+  return std::move(sink.tokens);
+}
+
+TokenHash LinkToken(std::string_view normalisedUrl) {
+  return HashMore(HashMore(kFnvOffset, "link:"), normalisedUrl.substr(0, kMaxTokenLength));
+}
+
+}  // namespace sorvane::filter

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ErrorReporter.h"
+#include "filter/LearningFilter.h"
+#include "store/SqliteDatabase.h"
+
+namespace sorvane::store {
+
+inline constexpr const char* kLearnedDatabaseName = "learned.db";
+
+// The learning filter and the database of the data folder that keeps it: the
+// token counts, read into memory at start-up, and the lesson of every
+// message learned with its tokens, read when the message is taught again.
+// Saving writes what changed in one transaction. Used under the store lock.
+class LearningStore : public filter::LessonArchive {
+ public:
+  filter::LearningFilter filter;
+
+  // Opens "learned.db" in the current folder and reads it into the filter. A
+  // file that is damaged, foreign or of another version is reported and
+  // started afresh, and so is a missing one unless `firstStart` (nothing to
+  // lose). Without any usable file the filter works in memory and saving
+  // fails. Never fails itself.
+  void Load(common::ErrorReporter& errors, bool firstStart);
+  // Writes the filter's changes; false (nothing written) when it could not.
+  bool Save();
+  // Forgets everything learned; Save empties the database.
+  void ForgetAll() { filter.ForgetAll(); }
+
+  std::vector<filter::TokenHash> TaughtTokens(filter::MessageKey key) override;
+
+ private:
+  // Reads the counts and lessons into the filter; false (and why) when they
+  // cannot be read.
+  bool Read(std::string& problem);
+  bool WriteChanges();
+
+  std::unique_ptr<SqliteDatabase> database_;
+};
+
+}  // namespace sorvane::store

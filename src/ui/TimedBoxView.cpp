@@ -1,0 +1,14 @@
+#include "ui/TimedBoxView.h"
+
+#include "ui/TimedMessageBox.h"
+
+namespace sorvane::ui {
+
+int TimedBoxView::Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) {
+  TimedMessageBox box(text, caption, type, timeoutTicks, false, window_);
+  // Only a counting box follows the reporter: it is the error box.
+  if (timeoutTicks > 0) box.FollowLatestText(latestText_);
+  return box.Ask().result;
+}
+
+}  // namespace sorvane::ui

@@ -1,0 +1,26 @@
+// SorvaneVoravovi: the desktop program.
+#include <QApplication>
+
+#include "common/PrivateFiles.h"
+#include "platform/ProgramFiles.h"
+#include "ui/DesktopProgram.h"
+
+int main(int argc, char** argv) {
+  sorvane::common::KeepNewFilesPrivate();
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Sorvane Voravovi");
+  QApplication::setApplicationVersion(SORVANE_VERSION);
+  QApplication::setDesktopFileName("org.sorvane.Voravovi");
+  // The program ends by its own exit order, not when a box or the window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  sorvane::ui::ProgramOptions options;
+  options.installedDictionaries = sorvane::platform::ProgramDataFolder().string();
+  sorvane::ui::DesktopProgram program(std::move(options));
+  if (std::optional<int> status = program.Start(QApplication::arguments().mid(1))) return *status;
+  QObject::connect(&program, &sorvane::ui::DesktopProgram::finished, &application, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  const int status = QApplication::exec();
+  program.HandOverToUpdater();
+  return status;
+}

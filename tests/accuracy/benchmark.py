@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""The accuracy benchmark: trains sorvane-cli's learning filter and bogofilter
+on the training part of a prepared corpus (corpus.py) and measures both on
+the measured part, then times both classifying the same files.
+
+For each training (none; 200 junk + 200 good messages; the whole training
+part) a fresh data folder gets the shipped defaults, `sorvane-cli learn`
+takes the training messages (the good mail first, then the junk, as a user
+who accepts the good mail and then tags the junk), and `sorvane-cli
+classify` takes every measured message in a process of its own: in one run
+its junk verdicts teach checksums, so an earlier verdict could change a later
+one. Classify without --save writes nothing back; the data folder is checked
+to be unchanged afterwards. A message counts as junked when classify tags it
+junk or for deletion (status letters J or D).
+
+bogofilter learns the same messages (-n, -s in bulk mode) and classifies the
+measured part in bulk mode (-B), which learns nothing; "S" counts as caught,
+its unsure band ("U") does not.
+
+Usage: benchmark.py --corpus DIR --cli PATH --work DIR [--timing-messages N] [--jobs N]
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+# The tagged messages of the small training, of each kind.
+SMALL_TRAINING = 200
+# Runs of each program in the timing, after one unreported warm-up run each.
+TIMED_RUNS = 5
+# Files that any command may write into the data folder, whatever it measures.
+WRITTEN_BY_ANY_COMMAND = {"ErrorLog.txt"}
+
+
+def message_files(folder):
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+
+def pick(paths, count, salt):
+    """A deterministic choice of `count` paths, spread over the groups by a hash of each name."""
+    keyed = sorted(paths, key=lambda p: hashlib.sha256((salt + os.path.basename(p)).encode()).digest())
+    return sorted(keyed[:count])
+
+
+def linked_folder(folder, paths):
+    os.makedirs(folder)
+    for path in paths:
+        target = os.path.join(folder, os.path.basename(path))
+        try:
+            os.link(path, target)
+        except OSError:
+            shutil.copyfile(path, target)
+    return folder
+
+
+# bogofilter's exit code is its verdict on the last message (0 spam, 1 good,
+# 2 unsure); 3 is an error.
+BOGOFILTER_VERDICT_CODES = (0, 1, 2)
+
+
+def run(command, ok_codes=(0,)):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode not in ok_codes:
+        sys.stderr.write(result.stderr.decode(errors="replace"))
+        raise SystemExit(f"benchmark.py: failed ({result.returncode}): {' '.join(command[:4])} ...")
+    return result.stdout.decode(errors="replace")
+
+
+class Sorvane:
+    def __init__(self, cli, jobs):
+        self.cli = cli
+        self.jobs = jobs
+        self.can_learn = any(line.strip().startswith("learn ") for line in run([cli, "--help"]).splitlines())
+
+    def trained_folder(self, folder, junk_folder, good_folder):
+        """A fresh data folder with the shipped defaults that has learned the given messages."""
+        os.makedirs(folder)
+        # Saving a setting at its default value writes the default configuration.
+        run([self.cli, "--data-dir", folder, "set", "QuarantineDays", "7"])
+        if self.can_learn:
+            run([self.cli, "--data-dir", folder, "set", "LearningFilter", "1"])
+        if good_folder:
+            run([self.cli, "--data-dir", folder, "learn", "--ham", good_folder])
+        if junk_folder:
+            run([self.cli, "--data-dir", folder, "learn", "--junk", junk_folder])
+        return folder
+
+    def classify_one(self, folder, path):
+        line = run([self.cli, "--data-dir", folder, "classify", path]).rstrip("\n")
+        fields = line.split("\t")
+        if len(fields) < 4:
+            raise SystemExit(f"benchmark.py: unexpected classify output for {path}: {line!r}")
+        flags = fields[3]
+        return {
+            "junked": "J" in flags or "D" in flags,
+            "category": fields[1],
+            "reason": fields[2],
+            "score": fields[4] if len(fields) > 4 else "-",
+        }
+
+    def verdicts(self, folder, paths):
+        """Each message classified on its own against the data folder, which must not change."""
+        before = folder_state(folder)
+        with concurrent.futures.ThreadPoolExecutor(self.jobs) as pool:
+            results = list(pool.map(lambda p: self.classify_one(folder, p), paths))
+        if folder_state(folder) != before:
+            raise SystemExit(f"benchmark.py: classify changed the data folder {folder}")
+        return dict(zip(paths, results))
+
+    def classify_all_command(self, folder, paths):
+        return [self.cli, "--data-dir", folder, "classify"] + paths
+
+
+class Bogofilter:
+    def __init__(self, program="bogofilter"):
+        self.program = program
+
+    def command(self, db, *args):
+        # -C: the built-in defaults, whatever configuration files the machine has.
+        return [self.program, "-C", "-d", db] + list(args)
+
+    def trained_folder(self, db, junk_paths, good_paths):
+        os.makedirs(db)
+        if good_paths:
+            run(self.command(db, "-n", "-B", *good_paths), BOGOFILTER_VERDICT_CODES)
+        if junk_paths:
+            run(self.command(db, "-s", "-B", *junk_paths), BOGOFILTER_VERDICT_CODES)
+        return db
+
+    def verdicts(self, db, paths):
+        verdicts = {}
+        for line in run(self.command(db, "-T", "-B", *paths), BOGOFILTER_VERDICT_CODES).splitlines():
+            path, verdict, score = line.rsplit(" ", 2)
+            verdicts[path] = {"junked": verdict == "S", "unsure": verdict == "U", "category": verdict,
+                              "reason": "", "score": score}
+        missing = set(paths) - set(verdicts)
+        if missing:
+            raise SystemExit(f"benchmark.py: bogofilter gave no verdict for {len(missing)} files")
+        return verdicts
+
+    def classify_all_command(self, db, paths):
+        return self.command(db, "-T", "-B", *paths)
+
+    def classify_mbox_command(self, db, mbox):
+        return self.command(db, "-T", "-M", "-I", mbox)
+
+
+def write_mbox(path, paths):
+    """The messages as one mailbox file: each after a "From " line (its own
+    when it has one), body lines that begin with "From " quoted with ">"."""
+    with open(path, "wb") as out:
+        for file in paths:
+            with open(file, "rb") as source:
+                lines = source.read().split(b"\n")
+            if lines[0].startswith(b"From "):
+                separator, lines = lines[0], lines[1:]
+            else:
+                separator = b"From benchmark  Thu Jan  1 00:00:00 2002"
+            lines = [b">" + line if line.lstrip(b">").startswith(b"From ") else line for line in lines]
+            out.write(separator + b"\n" + b"\n".join(lines).rstrip(b"\n") + b"\n\n")
+
+
+def folder_state(folder):
+    state = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            if name in WRITTEN_BY_ANY_COMMAND:
+                continue
+            path = os.path.join(root, name)
+            info = os.stat(path)
+            state[os.path.relpath(path, folder)] = (info.st_size, info.st_mtime_ns)
+    return state
+
+
+def percent(count, total):
+    return f"{100.0 * count / total:5.1f} % ({count}/{total})" if total else "-"
+
+
+def reason_group(verdict):
+    """What decided a verdict, without the message's own words."""
+    reason = verdict["reason"] or verdict["category"] or "-"
+    for cut in (":", " ("):
+        reason = reason.split(cut)[0]
+    return reason
+
+
+def write_verdicts(path, junk, good, verdicts):
+    with open(path, "w", encoding="utf-8") as out:
+        for kind, files in (("junk", junk), ("good", good)):
+            for file in files:
+                v = verdicts[file]
+                out.write("\t".join([kind, "junked" if v["junked"] else "passed", v["category"], v["reason"],
+                                     v["score"], file]) + "\n")
+
+
+def breakdown(label, files, verdicts, junked):
+    groups = {}
+    for file in files:
+        if verdicts[file]["junked"] == junked:
+            key = reason_group(verdicts[file])
+            groups[key] = groups.get(key, 0) + 1
+    if groups:
+        top = sorted(groups.items(), key=lambda item: (-item[1], item[0]))[:8]
+        print(f"    {label}: " + ", ".join(f"{name} {count}" for name, count in top))
+
+
+def timed(command, ok_codes):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    code = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if code not in ok_codes:
+        raise SystemExit(f"benchmark.py: failed ({code}): {' '.join(command[:4])} ...")
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def timing(programs, count):
+    """Whole-process classification of the same files by each program, run
+    alternately; the median wall and CPU time of each."""
+    for _, command, ok_codes in programs:
+        timed(command, ok_codes)  # warm-up: the files and programs in the page cache
+    results = {name: [] for name, _, _ in programs}
+    for _ in range(TIMED_RUNS):
+        for name, command, ok_codes in programs:
+            results[name].append(timed(command, ok_codes))
+    print(f"\nWhole-process classification of {count} messages (median of {TIMED_RUNS} runs, one process each)\n")
+    print(f"| {'program':<38} | {'wall':>9} | {'CPU':>9} | {'per message':>11} |")
+    print(f"|{'-' * 40}|{'-' * 11}|{'-' * 11}|{'-' * 13}|")
+    medians = {}
+    for name, _, _ in programs:
+        wall = statistics.median(r[0] for r in results[name])
+        cpu = statistics.median(r[1] for r in results[name])
+        medians[name] = (wall, cpu)
+        print(f"| {name:<38} | {wall:7.3f} s | {cpu:7.3f} s | {1000 * wall / count:8.3f} ms |")
+    first, (wall_a, cpu_a) = next(iter(medians.items()))
+    for other, (wall_b, cpu_b) in list(medians.items())[1:]:
+        print(f"{other} / {first}: {wall_b / wall_a:.2f}x the wall time, {cpu_b / cpu_a:.2f}x the CPU time")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Measure junk caught and legitimate mail junked.")
+    parser.add_argument("--corpus", required=True, help="the folder corpus.py prepared")
+    parser.add_argument("--cli", required=True, help="the sorvane-cli program")
+    parser.add_argument("--work", required=True, help="a folder for data folders and results (emptied)")
+    parser.add_argument("--timing-messages", type=int, default=3000)
+    parser.add_argument("--jobs", type=int, default=2, help="classify processes at a time")
+    args = parser.parse_args(argv)
+    sys.stdout.reconfigure(line_buffering=True)
+
+    corpus = os.path.abspath(args.corpus)
+    work = os.path.abspath(args.work)
+    if os.path.isdir(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+
+    train_junk = message_files(os.path.join(corpus, "train", "junk"))
+    train_good = message_files(os.path.join(corpus, "train", "good"))
+    measure_junk = message_files(os.path.join(corpus, "measure", "junk"))
+    measure_good = message_files(os.path.join(corpus, "measure", "good"))
+    measured = measure_junk + measure_good
+
+    small_junk = linked_folder(os.path.join(work, "small", "junk"), pick(train_junk, SMALL_TRAINING, "small:"))
+    small_good = linked_folder(os.path.join(work, "small", "good"), pick(train_good, SMALL_TRAINING, "small:"))
+    trainings = [
+        ("none", None, None),
+        (f"{SMALL_TRAINING} junk + {SMALL_TRAINING} good", small_junk, small_good),
+        (f"{len(train_junk)} junk + {len(train_good)} good (all)", os.path.join(corpus, "train", "junk"),
+         os.path.join(corpus, "train", "good")),
+    ]
+
+    sorvane = Sorvane(os.path.abspath(args.cli), args.jobs)
+    bogofilter = Bogofilter()
+    if not sorvane.can_learn:
+        print("sorvane-cli has no learn command: it is measured untrained only")
+
+    rows = []
+    folders = {}
+    for index, (label, junk_folder, good_folder) in enumerate(trainings):
+        if junk_folder is None or sorvane.can_learn:
+            folder = sorvane.trained_folder(os.path.join(work, f"sorvane-{index}"), junk_folder, good_folder)
+            folders["sorvane", index] = folder
+            start = time.perf_counter()
+            verdicts = sorvane.verdicts(folder, measured)
+            rows.append((label, "sorvane-cli", verdicts, time.perf_counter() - start))
+            write_verdicts(os.path.join(work, f"verdicts-sorvane-{index}.tsv"), measure_junk, measure_good, verdicts)
+        if junk_folder is not None:
+            db = bogofilter.trained_folder(os.path.join(work, f"bogofilter-{index}"), message_files(junk_folder),
+                                           message_files(good_folder))
+            folders["bogofilter", index] = db
+            start = time.perf_counter()
+            verdicts = bogofilter.verdicts(db, measured)
+            rows.append((label, "bogofilter", verdicts, time.perf_counter() - start))
+            write_verdicts(os.path.join(work, f"verdicts-bogofilter-{index}.tsv"), measure_junk, measure_good,
+                           verdicts)
+
+    print(f"\nTraining part: {len(train_junk)} junk, {len(train_good)} good; "
+          f"measured part: {len(measure_junk)} junk, {len(measure_good)} good\n")
+    print(f"| {'training':<34} | {'filter':<11} | {'junk caught':<20} | {'legitimate junked':<20} | unsure (junk/good) |")
+    print(f"|{'-' * 36}|{'-' * 13}|{'-' * 22}|{'-' * 22}|{'-' * 20}|")
+    for label, name, verdicts, _ in rows:
+        caught = sum(verdicts[f]["junked"] for f in measure_junk)
+        junked = sum(verdicts[f]["junked"] for f in measure_good)
+        unsure = "-"
+        if name == "bogofilter":
+            unsure = (f"{sum(verdicts[f]['unsure'] for f in measure_junk)}/"
+                      f"{sum(verdicts[f]['unsure'] for f in measure_good)}")
+        print(f"| {label:<34} | {name:<11} | {percent(caught, len(measure_junk)):<20} | "
+              f"{percent(junked, len(measure_good)):<20} | {unsure:<18} |")
+
+    print("\nWhat decided (sorvane-cli; per-message verdicts in the work folder's verdicts-*.tsv):")
+    for label, name, verdicts, seconds in rows:
+        if name != "sorvane-cli":
+            continue
+        print(f"  {label} ({seconds:.1f} s for {len(measured)} messages):")
+        breakdown("legitimate junked by", measure_good, verdicts, True)
+        breakdown("junk caught by", measure_junk, verdicts, True)
+
+    timing_files = sorted(message_files(os.path.join(corpus, "junk")) + message_files(os.path.join(corpus, "good")),
+                          key=os.path.basename)[:args.timing_messages]
+    last = len(trainings) - 1
+    sorvane_folder = folders.get(("sorvane", last), folders["sorvane", 0])
+    trained = "trained on all" if ("sorvane", last) in folders else "untrained"
+    bogofilter_db = folders["bogofilter", last]
+    mbox = os.path.join(work, "timing.mbox")
+    write_mbox(mbox, timing_files)
+    mbox_verdicts = run(bogofilter.classify_mbox_command(bogofilter_db, mbox), BOGOFILTER_VERDICT_CODES)
+    if len(mbox_verdicts.splitlines()) != len(timing_files):
+        raise SystemExit("benchmark.py: bogofilter did not read the mailbox file as one message per file")
+    timing([(f"sorvane-cli classify ({trained})", sorvane.classify_all_command(sorvane_folder, timing_files), (0,)),
+            ("bogofilter -B (files)", bogofilter.classify_all_command(bogofilter_db, timing_files),
+             BOGOFILTER_VERDICT_CODES),
+            ("bogofilter -M (one mbox)", bogofilter.classify_mbox_command(bogofilter_db, mbox),
+             BOGOFILTER_VERDICT_CODES)],
+           len(timing_files))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

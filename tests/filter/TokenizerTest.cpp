@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "filter/Tokenizer.h"
+#include "parse/BodyAnalyzer.h"
+#include "parse/HeaderParser.h"
+#include "parse/TopFetch.h"
+
+namespace sorvane::filter {
+namespace {
+
+// A message as the engine holds it when the learning filter sees it.
+model::MailMessage Analysed(const std::string& text) {
+  model::MailMessage message = parse::FetchAsTop(text);
+  parse::ParseHeaders(message);
+  parse::AnalyzeBody(message);
+  return message;
+}
+
+std::set<std::string> TokenSet(const std::string& text) {
+  const std::vector<std::string> tokens = MessageTokenTexts(Analysed(text));
+  return {tokens.begin(), tokens.end()};
+}
+
+TEST(Tokenizer, WhatASmallMessageYields) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"sender-subject-recipients",
+       "From: Ann Lee <Ann.Lee@Example.COM>\nTo: Bob <bob@example.org>\nSubject: Cheap PILLS now\n\nHi.\n",
+       {"subj:cheap", "subj:pills", "subj:now", "from:ann.lee@example.com", "fromdom:example.com", "fromname:ann",
+        "fromname:lee", "to:bob@example.org", "hdr:from:ann.lee@example.com", "hdr:to:bob"},
+       {"subj:PILLS", "hi"}},
+      {"words-joined-and-short-ones-left-out",
+       "Subject: x\n\nDon't e-mail me: $100 off, it is 2002... A.B.C.\n",
+       {"don't", "e-mail", "$100", "off", "2002", "a.b.c"},
+       {"me", "is", "don", "100", "a.b.c."}},
+      {"received-lines-give-host-names-only",
+       "Received: from mail.example.net ([192.0.2.7])\n by mx.example.org with ESMTP\nSubject: x\n\nHi there\n",
+       {"rcvd:mail.example.net", "rcvd:192.0.2.7", "rcvd:mx.example.org", "there"},
+       {"rcvd:from", "rcvd:esmtp", "rcvd:with"}},
+      {"links-whole-and-in-words",
+       "Subject: x\n\nSee http://www.Shop.example.com/deals/today.html?id=7 soon\n",
+       {"link:http://example.com/deals/", "url:www.shop.example.com", "url:deals", "url:today.html", "see", "soon"},
+       {}},
+      {"html-tags-and-text",
+       "Subject: x\nContent-Type: text/html\n\n<p><font color=\"Red\">Buy &amp; SAVE</font></p>\n",
+       {"html:font", "html:color", "html:red", "buy", "save", "type:text/html"},
+       {"font", "amp", "red"}},
+      {"parts-character-sets-and-attachment-names",
+       "Subject: x\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain; "
+       "charset=\"UTF-8\"\n\nInvoice attached\n--b\nContent-Type: application/pdf; name=\"Invoice-May.PDF\"\n"
+       "Content-Disposition: attachment; filename=\"Invoice-May.PDF\"\n\nJVBERi0=\n--b--\n",
+       {"type:text/plain", "charset:utf-8", "type:application/pdf", "name:invoice-may.pdf", "ext:pdf", "invoice",
+        "attached"},
+       {"jvberi0"}},
+      {"long-runs-become-a-length",
+       "Subject: x\n\n" + std::string(47, 'Q') + " and 8-bit caf\xE9 words\n",
+       {"skip:q 40", "and", "caf\xE9", "words"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const std::set<std::string> tokens = TokenSet(c.message);
+    for (const std::string& token : c.present) EXPECT_TRUE(tokens.count(token)) << c.name << ": " << token;
+    for (const std::string& token : c.absent) EXPECT_FALSE(tokens.count(token)) << c.name << ": " << token;
+  }
+}
+
+TEST(Tokenizer, HashesAreTheDistinctTokensAndTheLinkTokenMatchesTheUrlList) {
+  const model::MailMessage message =
+      Analysed("Subject: Offer offer\n\nOffer at http://www.Shop.example.com/deals/x.html and offer\n");
+  const std::vector<std::string> texts = MessageTokenTexts(message);
+  std::vector<TokenHash> expected;
+  for (const std::string& text : texts) expected.push_back(HashToken(text));
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  const std::vector<TokenHash> hashes = MessageTokens(message);
+  EXPECT_EQ(hashes, expected);
+  // Case never matters, in a token's text or in its hash.
+  EXPECT_EQ(HashToken("SUBJ:Offer"), HashToken("subj:offer"));
+  EXPECT_TRUE(std::binary_search(hashes.begin(), hashes.end(), LinkToken("http://example.com/deals/")));
+}
+
+TEST(Tokenizer, CapsHoldOnHostileInput) {
+  // Far more words than are read.
+  model::MailMessage many;
+  for (int i = 0; i < 40000; ++i) many.subject += "word" + std::to_string(i) + " ";
+  EXPECT_EQ(MessageTokenTexts(many).size(), kMaxTokensPerMessage);
+
+  // One enormous word is one token.
+  const std::vector<std::string> one = MessageTokenTexts(Analysed("Subject: x\n\n" + std::string(60000, 'z') + "\n"));
+  EXPECT_EQ(std::count(one.begin(), one.end(), "skip:z 60000"), 1);
+
+  // Header lines beyond the bound are not read, however many there are.
+  std::string header;
+  while (header.size() < kMaxHeaderBytes) header += "X-Mailer: early\n";
+  header += "X-Mailer: late\n";
+  const std::set<std::string> fromHeader = TokenSet(header + "\nHi\n");
+  EXPECT_TRUE(fromHeader.count("hdr:x-mailer:early"));
+  EXPECT_FALSE(fromHeader.count("hdr:x-mailer:late"));
+
+  // A field taken whole is cut.
+  for (const std::string& token :
+       MessageTokenTexts(Analysed("From: <" + std::string(900, 'a') + "@example.com>\nSubject: x\n\nHi\n")))
+    EXPECT_LE(token.size(), std::string("fromdom:").size() + kMaxTokenLength) << token;
+
+  // Markup that never closes, NUL bytes and lone bytes: words as far as they go.
+  const std::set<std::string> broken = TokenSet(std::string("Subject: x\nContent-Type: text/html\n\n<font color=") +
+                                                std::string("a\0b<<<<", 7) + std::string(5000, '<') + "\n");
+  EXPECT_FALSE(broken.empty());
+  for (const std::string& token : broken) EXPECT_LE(token.size(), 64u) << token;
+}
+
+}  // namespace
+}  // namespace sorvane::filter

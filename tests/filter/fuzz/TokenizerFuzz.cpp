@@ -1,0 +1,37 @@
+// libFuzzer target: the learning filter's tokens of a message as a hostile
+// sender could write it. The caps hold, and the hashes are those of the
+// tokens' texts.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "filter/Tokenizer.h"
+#include "parse/BodyAnalyzer.h"
+#include "parse/HeaderParser.h"
+#include "parse/TopFetch.h"
+#include "support/FuzzCheck.h"
+
+using namespace sorvane;
+
+// The longest prefix a token is given.
+constexpr size_t kLongestPrefix = 32;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  model::MailMessage message = parse::FetchAsTop(std::string(reinterpret_cast<const char*>(data), size));
+  parse::ParseHeaders(message);
+  parse::AnalyzeBody(message);
+
+  const std::vector<std::string> texts = filter::MessageTokenTexts(message);
+  FUZZ_CHECK(texts.size() <= filter::kMaxTokensPerMessage);
+  std::vector<filter::TokenHash> expected;
+  for (const std::string& text : texts) {
+    FUZZ_CHECK(text.size() <= kLongestPrefix + filter::kMaxTokenLength);
+    expected.push_back(filter::HashToken(text));
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  FUZZ_CHECK(filter::MessageTokens(message) == expected);
+  return 0;
+}

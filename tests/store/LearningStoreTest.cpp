@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "parse/BodyAnalyzer.h"
+#include "parse/HeaderParser.h"
+#include "parse/TopFetch.h"
+#include "store/LearningStore.h"
+#include "support/DataFolder.h"
+#include "support/Files.h"
+#include "support/RecordingSinks.h"
+
+namespace sorvane::store {
+namespace {
+
+namespace fs = std::filesystem;
+using filter::Lesson;
+
+model::MailMessage Analysed(const std::string& subject, const std::string& body) {
+  model::MailMessage message = parse::FetchAsTop("From: ann@example.com\nSubject: " + subject + "\nMessage-ID: <" +
+                                                 subject + ">\n\n" + body + "\n");
+  parse::ParseHeaders(message);
+  parse::AnalyzeBody(message);
+  return message;
+}
+
+filter::TokenCount Count(const LearningStore& learning, const std::string& token) {
+  return learning.filter.CountOf(filter::HashToken(token));
+}
+
+TEST(LearningStore, WhatWasLearnedComesBackAndIsUnlearnedFromTheDatabase) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  const model::MailMessage offer = Analysed("offer", "cheap pills");
+  const model::MailMessage minutes = Analysed("minutes", "agenda pills");
+  {
+    LearningStore learning;
+    learning.Load(errors, true);
+    learning.filter.Teach(offer, Lesson::Junk);
+    learning.filter.Teach(minutes, Lesson::Good);
+    ASSERT_TRUE(learning.Save());
+    EXPECT_FALSE(learning.filter.HasChanges());
+  }
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(fs::status(kLearnedDatabaseName).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  LearningStore again;
+  again.Load(errors, false);
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(again.filter.junkMessages(), 1u);
+  EXPECT_EQ(again.filter.goodMessages(), 1u);
+  EXPECT_EQ(Count(again, "pills").junk, 1u);
+  EXPECT_EQ(Count(again, "pills").good, 1u);
+  EXPECT_EQ(again.filter.LessonOf(offer), Lesson::Junk);
+
+  // The message is no longer at hand as it was: its lesson is undone with the
+  // tokens the database kept for it.
+  model::MailMessage changed = offer;
+  changed.parts.clear();
+  changed.bodyText = "nothing like before";
+  again.filter.Teach(changed, Lesson::Good);
+  EXPECT_EQ(Count(again, "cheap").junk, 0u);
+  ASSERT_TRUE(again.Save());
+
+  LearningStore third;
+  third.Load(errors, false);
+  EXPECT_EQ(third.filter.junkMessages(), 0u);
+  EXPECT_EQ(third.filter.goodMessages(), 2u);
+  EXPECT_EQ(Count(third, "cheap").junk, 0u);
+  EXPECT_EQ(Count(third, "pills").junk, 0u);
+  EXPECT_EQ(Count(third, "pills").good, 1u);
+  EXPECT_EQ(Count(third, "before").good, 1u);
+}
+
+TEST(LearningStore, TwoProgramsSavingOneDatabaseAddUpAndForgettingEmptiesIt) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  LearningStore first;
+  LearningStore second;
+  first.Load(errors, true);
+  second.Load(errors, true);
+  first.filter.Teach(Analysed("one", "pills"), Lesson::Junk);
+  second.filter.Teach(Analysed("two", "pills"), Lesson::Junk);
+  ASSERT_TRUE(first.Save());
+  ASSERT_TRUE(second.Save());
+
+  LearningStore both;
+  both.Load(errors, false);
+  EXPECT_EQ(both.filter.junkMessages(), 2u);
+  EXPECT_EQ(Count(both, "pills").junk, 2u);
+
+  both.ForgetAll();
+  both.filter.Teach(Analysed("three", "agenda"), Lesson::Good);
+  ASSERT_TRUE(both.Save());
+  LearningStore after;
+  after.Load(errors, false);
+  EXPECT_EQ(after.filter.junkMessages(), 0u);
+  EXPECT_EQ(after.filter.goodMessages(), 1u);
+  EXPECT_EQ(Count(after, "agenda").good, 1u);
+  EXPECT_EQ(Count(after, "pills").junk, 0u);
+  EXPECT_EQ(errors.Transcript(), "");
+}
+
+TEST(LearningStore, ADatabaseThatCannotBeUsedIsReportedAndRebuiltEmpty) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    bool firstStart;
+    const char* report;  // "" when nothing is to be reported
+  };
+  const Case cases[] = {
+      {"not a database", [] { test::WriteFile(kLearnedDatabaseName, "SQLite format 3, or so it says"); }, false,
+       "Rebuilt Empty"},
+      {"another version",
+       [] {
+         std::string ignored;
+         SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 7, "CREATE TABLE tokens(token);", ignored);
+       },
+       false, "Rebuilt Empty (made by another version (7))"},
+      {"tables of the wrong shape",
+       [] {
+         std::string ignored;
+         SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "CREATE TABLE tokens(token);", ignored);
+       },
+       false, "Rebuilt Empty (no such column"},
+      {"missing", [] {}, false, "Rebuilt Empty (not found)"},
+      {"missing at a first start", [] {}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::DataFolder folder;
+    c.make();
+    test::RecordingErrors errors;
+    LearningStore learning;
+    learning.Load(errors, c.firstStart);
+    const std::string transcript = errors.Transcript();
+    if (*c.report == '\0') {
+      EXPECT_EQ(transcript, "");
+    } else {
+      EXPECT_NE(transcript.find(std::string("Error: Learning Database 'learned.db' ") + c.report), std::string::npos)
+          << transcript;
+    }
+    EXPECT_EQ(learning.filter.junkMessages(), 0u);
+    learning.filter.Teach(Analysed("fresh", "start"), Lesson::Junk);
+    ASSERT_TRUE(learning.Save());
+    LearningStore reloaded;
+    test::RecordingErrors quiet;
+    reloaded.Load(quiet, false);
+    EXPECT_EQ(quiet.Transcript(), "");
+    EXPECT_EQ(reloaded.filter.junkMessages(), 1u);
+  }
+}
+
+TEST(LearningStore, HostileRowsAreReadWithinBounds) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  {
+    LearningStore learning;
+    learning.Load(errors, true);
+    ASSERT_TRUE(learning.Save());
+  }
+  {
+    std::string ignored;
+    auto database = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored);
+    ASSERT_NE(database, nullptr);
+    // Counts below zero and beyond 32 bits, a lesson that is none, token
+    // lists of an odd length and far longer than a message can make.
+    ASSERT_TRUE(
+        database->Execute("INSERT INTO tokens VALUES(1, -5, 99999999999);"
+                          "INSERT INTO lessons VALUES(10, 7, x'00');"
+                          "INSERT INTO lessons VALUES(11, 1, x'0102030405060708090a');"
+                          "INSERT INTO lessons VALUES(12, 2, zeroblob(10000000));"));
+  }
+  LearningStore learning;
+  learning.Load(errors, false);
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(learning.filter.CountOf(1).junk, 0u);
+  EXPECT_EQ(learning.filter.CountOf(1).good, UINT32_MAX);
+  EXPECT_EQ(learning.filter.junkMessages(), 1u);
+  EXPECT_EQ(learning.filter.goodMessages(), 1u);
+  EXPECT_EQ(learning.TaughtTokens(11).size(), 1u);
+  EXPECT_EQ(learning.TaughtTokens(12).size(), filter::kMaxTokensPerMessage);
+  EXPECT_TRUE(learning.TaughtTokens(10).empty());
+}
+
+}  // namespace
+}  // namespace sorvane::store
