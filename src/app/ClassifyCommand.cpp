@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "app/CommandArgs.h"
 #include "app/ConsoleStore.h"
 #include "app/ConsoleText.h"
+#include "app/ConsoleUi.h"
+#include "app/ExitCodes.h"
 #include "app/MessageFiles.h"
 #include "common/TextUtil.h"
 #include "filter/Classifier.h"
@@ -15,15 +19,9 @@
 #include "store/FileIo.h"
 
 namespace sorvane::app {
-namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-
-}  // namespace
-
-int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
-                       common::ErrorReporter& errors) {
+int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
+                  common::ErrorReporter& errors) {
   ConsoleStore data(errors, options.dictionaryFolder);
   if (!data.Load()) return kExitFailed;
   model::ListStore& store = data.store;
@@ -40,10 +38,17 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
 
   // Each readable file becomes a record of the chain, keyed by its path.
   std::vector<std::pair<std::string, model::MailMessage*>> records;
-  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err)) {
+  bool unread = false;
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread)) {
     std::string content;
     if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
       err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
+      unread = true;
+      continue;
+    }
+    if (file.inFolder && !StartsWithMessageHeader(content)) {
+      err << ConsoleText("sorvane-cli: skipped '" + file.shown + "': it does not start with a message header")
+          << "\n";
       continue;
     }
     auto lock = store.Lock();
@@ -64,6 +69,7 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
 
   {
     auto lock = store.Lock();
+    if (options.header) out << TabSeparatedLine({"file", "category", "reason", "status", "score"});
     for (const auto& [file, record] : records) {
       const std::string flags = model::StatusFlags(*record);
       const std::string score = record->learnedScore < 0 ? "-" : common::Format("%.2f", record->learnedScore);
@@ -72,7 +78,25 @@ int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::o
   }
   out.flush();
   if (options.save && !data.Save()) return kExitFailed;
-  return kExitOk;
+  return unread ? kExitFailed : kExitOk;
+}
+
+int RunClassifyCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed = ParseCommandArgs(args, {{"--save", "--header"}, {}}, "classify", problem);
+  if (!parsed) return UsageError(context, "classify", problem);
+  ClassifyOptions options;
+  options.paths = parsed->operands;
+  options.save = parsed->Has("--save");
+  options.header = parsed->Has("--header");
+  if (options.paths.empty()) return UsageError(context, "classify", "classify needs message files or folders");
+  // Relative paths start from the folder we were started in, not the data folder.
+  options.inputFolder = context.startFolder;
+  if (!EnterCommandFolder(context, options.save ? FolderUse::Write : FolderUse::Read, options.dictionaryFolder))
+    return kExitFailed;
+  ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  return ClassifyFiles(options, context.io.out, context.io.err, ui);
 }
 
 }  // namespace sorvane::app

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandContext.h"
 #include "common/ErrorReporter.h"
 
 namespace sorvane::app {
@@ -16,6 +17,8 @@ struct ClassifyOptions {
   std::string inputFolder;
   // Write the lists back at the end, as at exit.
   bool save = false;
+  // Print a line of field names first.
+  bool header = false;
   // Where "dictionary.dat" and its word files are; empty: the data folder.
   std::string dictionaryFolder;
 };
@@ -28,9 +31,13 @@ struct ClassifyOptions {
 // before); then prints one tab-separated line per file in input
 // order: file, category ("" when none), reason, status letters ("-" when
 // none), the learning filter's score with two decimals ("-" when it gave
-// none). Files that cannot be read are named on `err` and skipped. Returns
-// 0, or 1 when the data could not be loaded or (with `save`) saved.
-int RunClassifyCommand(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
-                       common::ErrorReporter& errors);
+// none). Files that cannot be read are named on `err` and skipped, as are
+// the files of a folder that do not start with a message header. Returns
+// 0; 1 when a file could not be read, or the data could not be loaded or
+// (with `save`) saved.
+int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors);
+
+// The command with its arguments: [--save] [--header] PATH...
+int RunClassifyCommand(const std::vector<std::string>& args, const CommandContext& context);
 
 }  // namespace sorvane::app

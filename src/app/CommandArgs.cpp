@@ -16,12 +16,13 @@ std::optional<std::string> CommandArgs::Value(const std::string& option) const {
   return found->second;
 }
 
-std::optional<CommandArgs> ParseCommandArgs(const std::vector<std::string>& args, const OptionSpec& spec,
+std::optional<CommandArgs> ParseCommandArgs(const std::vector<std::string>& args, const KnownOptions& known,
                                             const std::string& command, std::string& problem) {
   CommandArgs parsed;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // "-" alone is an operand, as standard input is for many programs.
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       parsed.operands.push_back(arg);
       continue;
@@ -32,16 +33,16 @@ std::optional<CommandArgs> ParseCommandArgs(const std::vector<std::string>& args
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (Listed(spec.flags, name) && equals == std::string::npos) {
+    if (Listed(known.flags, name) && equals == std::string::npos) {
       if (!parsed.flags.insert(name).second) {
         problem = command + ": " + name + " is given twice";
         return std::nullopt;
       }
       continue;
     }
-    if (!Listed(spec.valued, name)) {
-      problem = (Listed(spec.flags, name) ? command + ": " + name + " takes no value"
-                                          : "unknown option for " + command + ": " + arg);
+    if (!Listed(known.valued, name)) {
+      problem = Listed(known.flags, name) ? command + ": " + name + " takes no value"
+                                         : "unknown option for " + command + ": " + arg;
       return std::nullopt;
     }
     std::string value;

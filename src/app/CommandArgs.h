@@ -9,7 +9,7 @@
 namespace sorvane::app {
 
 // The options one command (or subcommand) takes after its name.
-struct OptionSpec {
+struct KnownOptions {
   std::vector<std::string> flags;   // "--delete"
   std::vector<std::string> valued;  // "--timeout", given as "--timeout 5" or "--timeout=5"
 };
@@ -26,10 +26,10 @@ struct CommandArgs {
   std::optional<std::string> Value(const std::string& option) const;
 };
 
-// Sorts `args` by `spec`; none, with `problem` naming `command` and the word
+// Sorts `args` by `known`; none, with `problem` naming `command` and the word
 // at fault, for an unknown option, an option without its value, or an
 // option given twice.
-std::optional<CommandArgs> ParseCommandArgs(const std::vector<std::string>& args, const OptionSpec& spec,
+std::optional<CommandArgs> ParseCommandArgs(const std::vector<std::string>& args, const KnownOptions& known,
                                             const std::string& command, std::string& problem);
 
 }  // namespace sorvane::app

@@ -1,5 +1,7 @@
 #include "app/ConsoleStore.h"
 
+#include "app/ExitCodes.h"
+#include "store/ErrorLog.h"
 #include "store/Persistence.h"
 
 namespace sorvane::app {
@@ -27,5 +29,15 @@ bool ConsoleStore::Save() {
   store::SaveAll(persistence);
   return errors_.failures == before;
 }
+
+bool CommandStore::Load(FolderUse use) {
+  std::string dictionaries;
+  if (!EnterCommandFolder(context_, use, dictionaries)) return false;
+  ui_.LogErrorsTo(store::kErrorLogFileName);
+  data_.emplace(ui_, dictionaries);
+  return data_->Load();
+}
+
+int CommandStore::Save() { return data_->Save() ? kExitOk : kExitFailed; }
 
 }  // namespace sorvane::app

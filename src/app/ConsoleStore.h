@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/CommandContext.h"
+#include "app/ConsoleUi.h"
 #include "common/ErrorReporter.h"
 #include "filter/DictionarySet.h"
 #include "model/ListStore.h"
@@ -49,6 +52,27 @@ class ConsoleStore {
 
   NotingReporter errors_;
   std::string dictionaryFolder_;
+};
+
+// A command's data folder: entered (EnterCommandFolder) and loaded as at
+// start-up, with its errors on stderr and in ErrorLog.txt.
+class CommandStore {
+ public:
+  explicit CommandStore(const CommandContext& context) : context_(context), ui_(false) {}
+
+  // Enters the data folder and loads it; false after naming the problem.
+  bool Load(FolderUse use);
+  // Only after Load() returned true.
+  ConsoleStore& data() { return *data_; }
+  // Where the command's errors go.
+  ConsoleUi& ui() { return ui_; }
+  // Saves as at exit: kExitOk, or kExitFailed when a file was not written.
+  int Save();
+
+ private:
+  const CommandContext& context_;
+  ConsoleUi ui_;
+  std::optional<ConsoleStore> data_;
 };
 
 }  // namespace sorvane::app

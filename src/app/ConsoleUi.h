@@ -6,20 +6,19 @@
 #include <string>
 
 #include "app/UserInterface.h"
-#include "common/ErrorReporter.h"
-#include "model/StatusSink.h"
-#include "store/ErrorLog.h"
 
 namespace sorvane::app {
 
 // Status and errors for a program without a window: text lines on a stream
 // (stderr unless told otherwise). Callable from any thread.
 //
-// Account status lines read "<account>: <text>" and are written only when the
-// account's text changed. Errors go through the program's error reporter
-// (logged to ErrorLog.txt once LogErrorsTo names it) and are always written,
-// as are message boxes titled "Error"; everything else only when verbose.
-// Message boxes are answered at once: No for the Yes/No types, OK otherwise.
+// Errors (ReportError, and boxes titled "Sorvane Error") are appended to the
+// error log once LogErrorsTo names it, with the program's own texts, and
+// written as one line each in the command line's words (ConsoleWording);
+// boxes titled "Error" are written too. Account status lines
+// ("<account>: <text>", when the text changed) and other boxes only when
+// verbose. Questions are answered at once: No for the Yes/No types, OK
+// otherwise.
 class ConsoleUi : public UserInterface {
  public:
   explicit ConsoleUi(bool verbose);
@@ -40,32 +39,28 @@ class ConsoleUi : public UserInterface {
   // The last values reported; empty / 0 when none came.
   std::string AccountStatus(const std::string& account) const;
   long AccountStatusCode(const std::string& account) const;
+  // How many times the account's status turned to an error.
+  int AccountErrors(const std::string& account) const;
   int progress() const;
   std::string statusLine() const;
   bool listChanged() const;
+  // Errors reported, error boxes ("Sorvane Error") included.
   int errorCount() const;
+  // Errors and boxes titled "Error" (a file not read or not written, ...).
+  int failureCount() const;
   std::string lastError() const;
 
  private:
   struct Row {
     std::string text;
     long code = 0;
+    int errors = 0;
   };
 
-  // Writes one line; CR LF and LF inside the text become line breaks, every
-  // other control byte (a bare CR included) a visible escape.
+  // Writes one line; the caller holds mutex_.
   void WriteLine(const std::string& text);
-
-  // The error reporter's box: a line on the stream, followed by the errors
-  // collected while it is written.
-  class ConsoleBox : public store::MessageBoxView {
-   public:
-    explicit ConsoleBox(ConsoleUi& ui) : ui_(ui) {}
-    int Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) override;
-
-   private:
-    ConsoleUi& ui_;
-  };
+  // Logs an error's text and writes its console form; the caller holds mutex_.
+  void ShowError(const std::string& text, const std::string& console);
 
   bool verbose_;
   std::ostream& out_;
@@ -75,9 +70,17 @@ class ConsoleUi : public UserInterface {
   std::string statusLine_;
   bool listChanged_ = false;
   int errorCount_ = 0;
+  int failureCount_ = 0;
   std::string lastError_;
-  ConsoleBox box_{*this};
-  store::AppErrorReporter reporter_{box_, ""};
+  std::string logPath_;
 };
+
+// How the command line words an error the engine reports with its own
+// texts (`message`, `code` and `detail` as ReportError takes them): one line
+// without the "Acct:" line (the account's name leads instead) or a leading
+// "Error: ", the system's text for the code instead of its number, and the
+// socket errors' titles in plain words ("Acct:Home\r\nPop Socket Error" with
+// ECONNREFUSED becomes "Home: POP3 connection failed: Connection refused").
+std::string ConsoleWording(const std::string& message, int code, const std::string& detail);
 
 }  // namespace sorvane::app

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "app/CommandArgs.h"
 #include "app/ConsoleText.h"
 #include "app/ConsoleUi.h"
 #include "app/DemoServer.h"
 #include "app/Engine.h"
+#include "app/ExitCodes.h"
 #include "app/RecordTable.h"
 #include "store/ConfigFile.h"
 #include "store/Persistence.h"
@@ -20,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr std::chrono::seconds kDemoDeadline{120};
 constexpr const char* kUser = "demo";
 constexpr const char* kPassword = "demo";
+// How many folders above the executable's own are searched for data/demo.
+constexpr int kParentsSearched = 4;
 
 // A data folder of its own for one run, the current folder meanwhile.
 class TemporaryDataFolder {
@@ -45,9 +50,34 @@ class TemporaryDataFolder {
   fs::path path_;
 };
 
+bool IsFolder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// data/demo under the current folder, then beside the executable or up to
+// four folders above it (a build tree), then in the installation's data.
+std::optional<std::string> FindDemoMailbox(const std::string& installData, std::vector<std::string>& searched) {
+  const fs::path relative = "data/demo";
+  std::error_code error;
+  std::vector<fs::path> candidates = {fs::current_path(error) / relative};
+  fs::path dir = fs::read_symlink("/proc/self/exe", error).parent_path();
+  for (int level = 0; level <= kParentsSearched && !dir.empty(); ++level) {
+    candidates.push_back(dir / relative);
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  candidates.push_back(fs::path(installData) / "demo");
+  for (const fs::path& candidate : candidates) {
+    searched.push_back(candidate.lexically_normal().string());
+    if (IsFolder(candidate)) return searched.back();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictionaryFolder, bool verbose,
+DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictionaryFolder, bool verbose, bool header,
                    std::ostream& out) {
   DemoResult result;
   std::vector<DemoServer::Message> mailbox;
@@ -100,6 +130,7 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
   int listed = 0;
   {
     auto lock = engine.store().Lock();
+    if (header) table << RecordTableHeader(false);
     listed = PrintRecordTable(engine.store(), table);
   }
   engine.Shutdown();
@@ -115,6 +146,34 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
     result.ok = true;
   }
   return result;
+}
+
+int RunDemoCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed =
+      ParseCommandArgs(args, {{"--verbose", "--header"}, {"--mailbox"}}, "demo", problem);
+  if (!parsed) return UsageError(context, "demo", problem);
+  if (!parsed->operands.empty()) return UsageError(context, "demo", "demo takes no arguments");
+
+  std::string folder;
+  if (std::optional<std::string> mailbox = parsed->Value("--mailbox")) {
+    folder = *mailbox;
+  } else {
+    std::vector<std::string> searched;
+    std::optional<std::string> found = FindDemoMailbox(context.installData, searched);
+    if (!found) {
+      std::string list;
+      for (const std::string& path : searched) list += "\n  " + path;
+      return Failure(context, "no demo mailbox folder found; looked in:" + list + "\nGive one with --mailbox DIR.");
+    }
+    folder = *found;
+  }
+  // The installation's dictionaries sit beside the demo mailbox.
+  std::string dictionaries = fs::path(folder).parent_path().string();
+  if (!fs::exists(fs::path(dictionaries) / "dictionary.dat")) dictionaries = context.installData;
+  const DemoResult result =
+      RunDemo(folder, dictionaries, parsed->Has("--verbose"), parsed->Has("--header"), context.io.out);
+  return result.ok ? kExitOk : Failure(context, result.error);
 }
 
 }  // namespace sorvane::app

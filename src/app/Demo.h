@@ -2,6 +2,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "app/CommandContext.h"
 
 namespace sorvane::app {
 
@@ -13,9 +16,15 @@ struct DemoResult {
 // Serves the *.eml files of `mailboxFolder` from a POP3 responder on a free
 // loopback port and runs the whole engine on it in a temporary data folder,
 // with the dictionaries of `dictionaryFolder`: check, classification to the
-// end, save. Writes the record table (as `sorvane-cli check` does) to `out`.
-// Needs a ConsoleApplication.
-DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictionaryFolder, bool verbose,
+// end, save. Writes the record table (as `sorvane-cli check` does) to `out`,
+// after a line of field names with `header`. Needs a ConsoleApplication.
+DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictionaryFolder, bool verbose, bool header,
                    std::ostream& out);
+
+// The command with its arguments: [--mailbox DIR] [--verbose] [--header].
+// Without --mailbox it serves data/demo of the current folder, of the
+// program's folder or a folder up to four above it (a build tree), or of the
+// installation's data.
+int RunDemoCommand(const std::vector<std::string>& args, const CommandContext& context);
 
 }  // namespace sorvane::app

@@ -119,6 +119,9 @@ void Engine::ConfigureDriver() {
     quarantine = quarantine_.get();
   }
   driver_.SetQuarantine(quarantine);
+  platform::TransportOptions transport = options_.transport;
+  if (!config_.trustedCertificates.empty()) transport.extraCaFile = config_.trustedCertificates;
+  driver_.SetTransport(transport);
   driver_.settings().checkIntervalMinutes = config_.checkMail;
   driver_.settings().autoDelete = config_.autoDelete != 0;
 }
@@ -178,12 +181,12 @@ bool Engine::Settled() {
   return true;
 }
 
-bool Engine::WaitUntilSettled(std::chrono::milliseconds deadline) {
+bool Engine::WaitUntilSettled(std::chrono::milliseconds deadline, const std::function<bool()>& giveUp) {
   QDeadlineTimer timer(deadline.count());
   for (;;) {
     deferred_.ShowPending();
     if (Settled()) return true;
-    if (timer.hasExpired()) return false;
+    if (timer.hasExpired() || (giveUp && giveUp())) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }

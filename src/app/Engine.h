@@ -88,8 +88,9 @@ class Engine {
 
   // Every worker idle and every record classified (its DNS step included).
   bool Settled();
-  // Runs the event loop until Settled() or the deadline; whether it settled.
-  bool WaitUntilSettled(std::chrono::milliseconds deadline);
+  // Runs the event loop until Settled(), the deadline, or `giveUp` (when
+  // given) holds; whether it settled.
+  bool WaitUntilSettled(std::chrono::milliseconds deadline, const std::function<bool()>& giveUp = {});
 
   model::ListStore& store() { return store_; }
   store::AppConfig& config() { return config_; }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "app/CommandArgs.h"
 #include "app/ConsoleStore.h"
 #include "app/ConsoleText.h"
+#include "app/ConsoleUi.h"
+#include "app/ExitCodes.h"
 #include "app/MessageFiles.h"
 #include "common/TextUtil.h"
 #include "filter/Classifier.h"
@@ -13,9 +17,6 @@
 
 namespace sorvane::app {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
 
 using filter::MailLearning;
 
@@ -44,7 +45,7 @@ std::string Summary(const LearnOptions& options, int learned, const filter::Lear
 
 }  // namespace
 
-int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors) {
+int LearnFiles(const LearnOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors) {
   ConsoleStore data(errors, options.dictionaryFolder);
   if (!data.Load()) return kExitFailed;
   model::ListStore& store = data.store;
@@ -95,6 +96,28 @@ int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream
   out.flush();
   if (!data.Save()) return kExitFailed;
   return unreadable ? kExitFailed : kExitOk;
+}
+
+int RunLearnCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed =
+      ParseCommandArgs(args, {{"--junk", "--ham", "--forget"}, {}}, "learn", problem);
+  if (!parsed) return UsageError(context, "learn", problem);
+  if (parsed->flags.size() != 1) return UsageError(context, "learn", "learn needs one of --junk, --ham or --forget");
+  LearnOptions options;
+  options.lesson = parsed->Has("--junk")  ? LearnOptions::Lesson::Junk
+                   : parsed->Has("--ham") ? LearnOptions::Lesson::Good
+                                          : LearnOptions::Lesson::Forget;
+  options.paths = parsed->operands;
+  const bool forget = options.lesson == LearnOptions::Lesson::Forget;
+  if (forget && !options.paths.empty()) return UsageError(context, "learn", "learn --forget takes no files");
+  if (!forget && options.paths.empty()) return UsageError(context, "learn", "learn needs message files or folders");
+  // Relative paths start from the folder we were started in, not the data folder.
+  options.inputFolder = context.startFolder;
+  if (!EnterCommandFolder(context, FolderUse::Write, options.dictionaryFolder)) return kExitFailed;
+  ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  return LearnFiles(options, context.io.out, context.io.err, ui);
 }
 
 }  // namespace sorvane::app

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandContext.h"
 #include "common/ErrorReporter.h"
 
 namespace sorvane::app {
@@ -29,6 +30,9 @@ struct LearnOptions {
 // filter. Prints one line that says what was learned, and saves everything.
 // Files that cannot be read are named on `err` and skipped. Returns 0, or 1
 // when a file could not be read or the data could not be loaded or saved.
-int RunLearnCommand(const LearnOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors);
+int LearnFiles(const LearnOptions& options, std::ostream& out, std::ostream& err, common::ErrorReporter& errors);
+
+// The command with its arguments: --junk PATH..., --ham PATH... or --forget.
+int RunLearnCommand(const std::vector<std::string>& args, const CommandContext& context);
 
 }  // namespace sorvane::app

@@ -25,6 +25,7 @@ constexpr int kProxyStopWaitMs = 10000;
 // Answers of the program's message boxes.
 constexpr int kYes = 6;
 constexpr int kYesNo = 4;
+constexpr const char* kStop = "Stop";
 }  // namespace
 
 MailDriver::MailDriver(SessionServices services, UserInterface& ui, DriverSettings settings)
@@ -78,14 +79,16 @@ void MailDriver::PostCommand(const std::string& word) {
       if (!tagged) continue;
     }
     // The worker is busy from now on, not only once it took the command.
-    if (worker->started()) worker->MarkBusy();
+    // Not for "Stop": a worker idle after an error would be taken for one
+    // stopped in the middle of its work and show "Interrupted" instead.
+    if (worker->started() && word != kStop) worker->MarkBusy();
     worker->Post(word, {}, delay);
     delay += kCommandSpacingMs;
   }
 }
 
 void MailDriver::StopWorkers() {
-  PostCommand("Stop");
+  PostCommand(kStop);
   DestroyWorkers();
 }
 
@@ -155,7 +158,7 @@ void MailDriver::Stop() {
   checkStarted_ = false;
   autoCheckTicks_ = 0;
   ui_.ShowStopControls(false);
-  PostCommand("Stop");
+  PostCommand(kStop);
   ui_.SetStatusLabel("Mail Checking Stopped");
   auto lock = services_.store.Lock();
   if (services_.store.serversTotal < services_.store.totalAtLastSound)

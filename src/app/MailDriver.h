@@ -34,6 +34,9 @@ class MailDriver {
 
   // The copy saved before each deletion, for the workers started from now on.
   void SetQuarantine(mail::QuarantineStep* quarantine) { services_.quarantine = quarantine; }
+  // The connections' options (time-out, trusted certificates), for the
+  // workers started from now on.
+  void SetTransport(const platform::TransportOptions& transport) { services_.transport = transport; }
   // A worker for every enabled account (newest first), with the webmail
   // proxy started for the first webmail account.
   void StartWorkers();

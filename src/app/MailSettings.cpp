@@ -20,4 +20,10 @@ mail::SmtpSettings SmtpSettingsOf(const store::AppConfig& config) {
   return settings;
 }
 
+platform::TransportOptions TransportOptionsOf(const store::AppConfig& config) {
+  platform::TransportOptions options;
+  options.extraCaFile = config.trustedCertificates;
+  return options;
+}
+
 }  // namespace sorvane::app

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/CommandArgs.h"
 #include "app/ConsoleText.h"
+#include "app/ExitCodes.h"
 #include "common/ControlBytes.h"
 #include "model/MailMessage.h"
 #include "parse/BodyAnalyzer.h"
@@ -16,9 +18,6 @@
 
 namespace sorvane::app {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitUnreadable = 2;
 
 // The number of bytes a part decodes to: its decoded bytes for a Base64 or
 // quoted-printable part, else its body.
@@ -54,29 +53,37 @@ void PrintRecord(const model::MailMessage& message, std::ostream& out) {
 
 }  // namespace
 
-int RunParseCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+int PrintParsedMessage(const std::string& path, std::ostream& out, std::ostream& err) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     err << ConsoleText("sorvane-cli: cannot read '" + path + "': it is a folder") << "\n";
-    return kExitUnreadable;
+    return kExitFailed;
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     const int code = errno;
     err << ConsoleText("sorvane-cli: cannot read '" + path + "': " + std::strerror(code)) << "\n";
-    return kExitUnreadable;
+    return kExitFailed;
   }
   std::ostringstream content;
   content << file.rdbuf();
   if (file.bad()) {
     err << ConsoleText("sorvane-cli: cannot read '" + path + "': read error") << "\n";
-    return kExitUnreadable;
+    return kExitFailed;
   }
   model::MailMessage message = parse::FetchAsTop(content.str());
   parse::ParseHeaders(message);
   parse::AnalyzeBody(message);
   PrintRecord(message, out);
   return kExitOk;
+}
+
+int RunParseCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed = ParseCommandArgs(args, {}, "parse", problem);
+  if (!parsed) return UsageError(context, "parse", problem);
+  if (parsed->operands.size() != 1) return UsageError(context, "parse", "parse needs exactly one message file");
+  return PrintParsedMessage(parsed->operands[0], context.io.out, context.io.err);
 }
 
 }  // namespace sorvane::app

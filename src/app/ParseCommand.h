@@ -2,6 +2,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "app/CommandContext.h"
 
 namespace sorvane::app {
 
@@ -9,8 +12,11 @@ namespace sorvane::app {
 // would have fetched it, parses its headers and body, and prints one
 // "key: value" line per field (bytes as they are), one "url:" line per link
 // and one "part:" line per MIME part (content type, name, encoding and
-// decoded length, tab-separated), all in list order. Returns 0, or 2 with a
+// decoded length, tab-separated), all in list order. Returns 0, or 1 with a
 // message on `err` when the file cannot be read.
-int RunParseCommand(const std::string& path, std::ostream& out, std::ostream& err);
+int PrintParsedMessage(const std::string& path, std::ostream& out, std::ostream& err);
+
+// The command with its arguments: FILE.
+int RunParseCommand(const std::vector<std::string>& args, const CommandContext& context);
 
 }  // namespace sorvane::app

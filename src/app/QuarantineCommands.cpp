@@ -1,9 +1,13 @@
 #include "app/QuarantineCommands.h"
 
 #include <ostream>
+#include <utility>
 
+#include "app/CommandArgs.h"
+#include "app/CommandInput.h"
 #include "app/ConsoleStore.h"
 #include "app/ConsoleText.h"
+#include "app/ExitCodes.h"
 #include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
 #include "common/Utf8Text.h"
@@ -13,9 +17,9 @@
 namespace sorvane::app {
 
 namespace {
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+
+// The category an entry gets once restored.
+constexpr const char* kRestored = "Restored";
 
 // The restore's progress texts are not shown: each file's outcome is printed.
 class QuietStatus : public model::StatusSink {
@@ -39,9 +43,11 @@ const char* OutcomeText(mail::RestoreOutcome outcome) {
 }
 }  // namespace
 
-int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& out) {
+int PrintQuarantine(const mail::QuarantineSettings& quarantine, bool header, std::ostream& out) {
   mail::QuarantineStore store(quarantine.path);
   std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
+  if (header)
+    out << TabSeparatedLine({"quarantined", "path", "category", "date", "account", "from", "address", "subject"});
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     out << TabSeparatedLine({entry->quarantined, entry->path, entry->category, entry->date, entry->account,
                              common::Utf8OrLatin1(entry->fromName), entry->address,
@@ -53,7 +59,7 @@ int PrintQuarantine(const mail::QuarantineSettings& quarantine, std::ostream& ou
 int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSettings& quarantine,
                  const mail::SmtpSettings& smtp, const std::vector<std::string>& accountAddresses,
                  model::StatusSink& status, common::ErrorReporter& errors, std::ostream& out,
-                 const platform::TransportOptions& options) {
+                 const platform::TransportOptions& options, const SendAgain& sendAgain) {
   mail::QuarantineStore store(quarantine.path);
   const std::vector<mail::QuarantineEntry> entries = store.ReadEntries();
   std::vector<mail::QuarantineEntry> selected;
@@ -65,6 +71,12 @@ int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSe
       if (entry.path == path) found = &entry;
     if (found == nullptr) {
       out << TabSeparatedLine({path, "not in the quarantine index"});
+      result = kExitFailed;
+      continue;
+    }
+    // Sending a message twice puts it twice into the mailbox.
+    if (found->category == kRestored && !(sendAgain && sendAgain(*found))) {
+      out << TabSeparatedLine({path, "restored already"});
       result = kExitFailed;
       continue;
     }
@@ -85,34 +97,41 @@ int RestoreFiles(const std::vector<std::string>& paths, const mail::QuarantineSe
   return result;
 }
 
-int RunQuarantineCommand(const std::vector<std::string>& args, CommandStreams io, common::ErrorReporter& errors,
-                         const std::string& dictionaryFolder) {
-  if (!args.empty()) {
-    io.err << "sorvane-cli: quarantine takes no arguments\n";
-    return kExitUsage;
-  }
-  ConsoleStore data(errors, dictionaryFolder);
-  if (!data.Load()) return kExitFailed;
-  return PrintQuarantine(QuarantineSettingsOf(data.config), io.out);
+int RunQuarantineCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed = ParseCommandArgs(args, {{"--header"}, {}}, "quarantine", problem);
+  if (!parsed) return UsageError(context, "quarantine", problem);
+  if (!parsed->operands.empty()) return UsageError(context, "quarantine", "quarantine takes no arguments");
+  CommandStore run(context);
+  if (!run.Load(FolderUse::Read)) return kExitFailed;
+  return PrintQuarantine(QuarantineSettingsOf(run.data().config), parsed->Has("--header"), context.io.out);
 }
 
-int RunRestoreCommand(const std::vector<std::string>& args, CommandStreams io, common::ErrorReporter& errors,
-                      const std::string& dictionaryFolder) {
-  if (args.empty()) {
-    io.err << "sorvane-cli: restore needs the paths of quarantined files (see 'sorvane-cli quarantine')\n";
-    return kExitUsage;
-  }
-  ConsoleStore data(errors, dictionaryFolder);
-  if (!data.Load()) return kExitFailed;
-  if (data.config.smtpServer.empty()) {
-    io.err << "sorvane-cli: no SMTP server set; set one with 'sorvane-cli set SMTPServer HOST'\n";
-    return kExitFailed;
-  }
+int RunRestoreCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed = ParseCommandArgs(args, {{"--again"}, {}}, "restore", problem);
+  if (!parsed) return UsageError(context, "restore", problem);
+  if (parsed->operands.empty())
+    return UsageError(context, "restore", "restore needs the paths of quarantined files (see 'sorvane-cli quarantine')");
+  CommandStore run(context);
+  if (!run.Load(FolderUse::Write)) return kExitFailed;
+  const store::AppConfig& config = run.data().config;
+  if (config.smtpServer.empty())
+    return Failure(context, "no SMTP server set; set one with 'sorvane-cli set SMTPServer HOST'");
   std::vector<std::string> addresses;
-  for (const model::MailAccount& account : data.store.accounts) addresses.push_back(account.address);
+  for (const model::MailAccount& account : run.data().store.accounts) addresses.push_back(account.address);
+  const bool again = parsed->Has("--again");
+  bool told = false;
+  const SendAgain sendAgain = [&](const mail::QuarantineEntry& entry) {
+    if (again) return true;
+    if (context.interactive) return Confirm(context, "'" + entry.path + "' was restored already; send it again?");
+    if (!std::exchange(told, true))
+      context.io.err << "sorvane-cli: a message restored already is sent again only with --again\n";
+    return false;
+  };
   QuietStatus status;
-  return RestoreFiles(args, QuarantineSettingsOf(data.config), SmtpSettingsOf(data.config), addresses, status, errors,
-                      io.out);
+  return RestoreFiles(parsed->operands, QuarantineSettingsOf(config), SmtpSettingsOf(config), addresses, status,
+                      run.ui(), context.io.out, TransportOptionsOf(config), sendAgain);
 }
 
 }  // namespace sorvane::app

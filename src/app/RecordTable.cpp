@@ -19,6 +19,11 @@ std::vector<RecordRow> RecordRows(const model::ListStore& store) {
   return rows;
 }
 
+std::string RecordTableHeader(bool withFate) {
+  return withFate ? TabSeparatedLine({"account", "uid", "from", "subject", "category", "reason", "status", "fate"})
+                  : TabSeparatedLine({"account", "uid", "from", "subject", "category", "reason", "status"});
+}
+
 int PrintRecordTable(const model::ListStore& store, std::ostream& out) {
   const std::vector<RecordRow> rows = RecordRows(store);
   for (const RecordRow& r : rows)

@@ -23,6 +23,10 @@ struct RecordRow {
 // store lock.
 std::vector<RecordRow> RecordRows(const model::ListStore& store);
 
+// The line of field names above the tables below; `withFate` for the
+// deletion table's eighth field.
+std::string RecordTableHeader(bool withFate);
+
 // One tab-separated line per record still held, in chain order: account,
 // uid, from address, subject, category, reason, status letters. Returns how
 // many lines were written; the caller holds the store lock.

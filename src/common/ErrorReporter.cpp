@@ -2,13 +2,16 @@
 
 #include <cstring>
 
+#include "common/SocketError.h"
 #include "common/TextUtil.h"
 
 namespace sorvane::common {
 
 std::string FormatErrorText(const std::string& message, int code, const std::string& detail) {
   std::string text = message;
-  if (code != 0) {
+  if (code == socket_error::kHostNotFound) {
+    text = message + "\r\n" + detail;
+  } else if (code != 0) {
     std::string system = detail.empty() ? std::string(std::strerror(code)) : detail;
     text = Format("%s Error %d\r\n%s", message.c_str(), code, system.c_str());
   }

@@ -19,7 +19,9 @@ class ErrorReporter {
   virtual int ShowAppMessage(const std::string& text, const std::string& caption, int type) = 0;
 };
 
-// Forms the reported text as ReportError describes, with CR before every bare LF.
+// Forms the reported text as ReportError describes, with CR before every
+// bare LF. A code that is no system error number (a failed name look-up)
+// adds only the detail, on a line of its own.
 std::string FormatErrorText(const std::string& message, int code, const std::string& detail);
 
 }  // namespace sorvane::common

@@ -13,7 +13,10 @@ inline constexpr int kConnectionAborted = ECONNABORTED;
 inline constexpr int kInvalidArgument = EINVAL;
 inline constexpr int kConnectionRefused = ECONNREFUSED;
 inline constexpr int kTimedOut = ETIMEDOUT;
-inline constexpr int kHostNotFound = EHOSTUNREACH;
+// The server's name has no address. A failed name look-up has no errno
+// value: this code lies above every errno, and a report made with it
+// carries the transport's text instead of a number (FormatErrorText).
+inline constexpr int kHostNotFound = 0x10000;
 inline constexpr int kNotConnected = ENOTCONN;
 // TLS failures (handshake, certificate, refused STARTTLS); the transport's
 // ErrorText() names the reason.

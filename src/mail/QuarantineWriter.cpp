@@ -1,6 +1,10 @@
 #include "mail/QuarantineWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 
 #include "mail/QuarantineDate.h"
 #include "mail/QuarantineName.h"
@@ -12,6 +16,9 @@ namespace {
 constexpr const char* kVirus = "Virus";
 // A folder holding this many copies of one id is not probed further.
 constexpr int kMaxNameProbes = 1000;
+// The hidden name of a copy in progress where the folder's file system
+// cannot make a file without a name.
+constexpr const char* kTemporaryPattern = ".partial-XXXXXX";
 }  // namespace
 
 QuarantineWriter::QuarantineWriter(model::ListStore& store, QuarantineSettings settings,
@@ -26,23 +33,52 @@ bool QuarantineWriter::Wants(const model::MailMessage& message) const {
   return settings_.enabled && !message.quarantined && !(message.category == kVirus && settings_.skipVirus);
 }
 
+int QuarantineWriter::OpenTemporary(Copy& copy) const {
+  const std::string folder = settings_.path.empty() ? "." : settings_.path;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string pattern = JoinPath(settings_.path, kTemporaryPattern);
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) copy.temporary = pattern;
+  }
+  if (fd < 0) return errno;
+  copy.file = ::fdopen(fd, "wb");
+  if (copy.file != nullptr) return 0;
+  const int error = errno;
+  ::close(fd);
+  if (!copy.temporary.empty()) std::remove(copy.temporary.c_str());
+  copy.temporary.clear();
+  return error;
+}
+
+int QuarantineWriter::Name(Copy& copy, const std::string& name) const {
+  // A link fails on a name that is taken (also by another account's copy
+  // named at the same moment): "1" is appended and the next one tried.
+  const std::string fdPath = "/proc/self/fd/" + std::to_string(::fileno(copy.file));
+  std::string path = JoinPath(settings_.path, name);
+  for (int probe = 0; probe < kMaxNameProbes; ++probe, path += "1") {
+    const int linked = copy.temporary.empty()
+                           ? ::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
+                           : ::link(copy.temporary.c_str(), path.c_str());
+    if (linked == 0) {
+      copy.path = path;
+      if (!copy.temporary.empty()) std::remove(copy.temporary.c_str());
+      copy.temporary.clear();
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 bool QuarantineWriter::Begin(const model::MailMessage& message) {
   std::lock_guard<std::mutex> guard(mutex_);
   Copy& copy = copies_[std::this_thread::get_id()];
   Drop(copy);
 
-  // "x": the file is created, never an existing one truncated; a name that
-  // is taken (also by another account's copy made at the same moment) gets
-  // "1" appended.
-  copy.path = JoinPath(settings_.path, QuarantineFileName(message.uid));
-  for (int probe = 0; probe < kMaxNameProbes; ++probe) {
-    copy.file = std::fopen(copy.path.c_str(), "wbx");
-    if (copy.file != nullptr || errno != EEXIST) break;
-    copy.path += "1";
-  }
-  if (copy.file == nullptr) {
-    const int error = errno;
-    errors_.ReportError("Unable to Quarantine Message:" + copy.path, error);
+  if (const int error = OpenTemporary(copy); error != 0) {
+    errors_.ReportError("Unable to Quarantine Message:" + JoinPath(settings_.path, QuarantineFileName(message.uid)),
+                        error);
     copies_.erase(std::this_thread::get_id());
     return false;
   }
@@ -113,10 +149,12 @@ bool QuarantineWriter::Complete(const model::MailMessage& message, bool sync) {
   Copy& copy = found->second;
   int error = copy.writeError;
   if (error == 0) error = sync ? store::SyncFile(copy.file) : (std::fflush(copy.file) == 0 ? 0 : (errno ? errno : EIO));
+  if (error == 0) error = Name(copy, QuarantineFileName(message.uid));
   if (std::fclose(copy.file) != 0 && error == 0) error = errno;
   copy.file = nullptr;
   if (error != 0) {
-    errors_.ReportError("Unable to Quarantine Message:" + copy.path, error);
+    const std::string shown = copy.path.empty() ? JoinPath(settings_.path, QuarantineFileName(message.uid)) : copy.path;
+    errors_.ReportError("Unable to Quarantine Message:" + shown, error);
     Drop(copy);
     copies_.erase(found);
     return false;
@@ -161,7 +199,10 @@ void QuarantineWriter::Abandon() {
 void QuarantineWriter::Drop(Copy& copy) {
   if (copy.file != nullptr) std::fclose(copy.file);
   copy.file = nullptr;
+  // A file without a name goes with its last descriptor.
+  if (!copy.temporary.empty()) std::remove(copy.temporary.c_str());
   if (!copy.path.empty()) std::remove(copy.path.c_str());
+  copy.temporary.clear();
   copy.path.clear();
   copy.writeError = 0;
 }

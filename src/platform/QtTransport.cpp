@@ -38,6 +38,23 @@ std::string Duration(int ms) {
 }
 
 const char kClosedInHandshake[] = "The server closed the connection during the TLS handshake";
+const char kTrustHint[] = "add its CA with 'sorvane-cli set TrustedCertificates FILE'";
+
+// The certificate checks that fail when the server's certificate authority
+// is not among the trusted ones.
+bool IsUntrustedAuthority(QSslError::SslError error) {
+  switch (error) {
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::CertificateUntrusted:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -117,6 +134,7 @@ bool QtTransport::Connect(const std::string& host, int port, common::TlsMode tls
   ReleaseSocket(false);
   ++generation_;
   host_ = host;
+  port_ = port;
   if (host_.size() > 2 && host_.front() == '[' && host_.back() == ']') host_ = host_.substr(1, host_.size() - 2);
   tls_ = tls;
   open_ = true;
@@ -175,10 +193,13 @@ void QtTransport::AttachSignals() {
   QObject::connect(s, &QSslSocket::sslErrors, guard_, [this](const QList<QSslError>& errors) {
     // Never ignored: the handshake fails and errorOccurred follows.
     std::string text;
+    bool untrusted = false;
     for (const QSslError& error : errors) {
       if (!text.empty()) text += "; ";
       text += error.errorString().toStdString();
+      untrusted = untrusted || IsUntrustedAuthority(error.error());
     }
+    if (untrusted) text = "The certificate of " + host_ + " is not trusted (" + text + "); " + kTrustHint;
     tlsErrorText_ = text;
   });
 }
@@ -344,9 +365,9 @@ void QtTransport::OnSocketError(int qtError) {
         FailConnect(tls_ == common::TlsMode::Implicit ? se::kTlsFailure : se::kConnectionReset,
                     tls_ == common::TlsMode::Implicit ? kClosedInHandshake : "");
       } else if (error == QAbstractSocket::ConnectionRefusedError) {
-        FailConnect(se::kConnectionRefused, {});
+        FailConnect(se::kConnectionRefused, "Connection refused by " + Where());
       } else if (error == QAbstractSocket::HostNotFoundError) {
-        FailConnect(se::kHostNotFound, qtText);
+        FailConnect(se::kHostNotFound, "Host " + host_ + " not found");
       } else if (error == QAbstractSocket::SocketTimeoutError) {
         FailConnect(se::kTimedOut, qtText);
       } else if (error == QAbstractSocket::NetworkError) {
@@ -419,7 +440,7 @@ void QtTransport::OnInactivity() {
   }
   std::string wait = Duration(options_.inactivityTimeoutMs);
   if (phase_ == Phase::kConnecting) {
-    FailConnect(se::kTimedOut, "The server did not answer within " + wait);
+    FailConnect(se::kTimedOut, "No answer from " + Where() + " within " + wait);
   } else if (phase_ == Phase::kSecuring) {
     FailSecure(se::kTimedOut, "The server did not complete the TLS handshake within " + wait);
   } else {
@@ -428,6 +449,8 @@ void QtTransport::OnInactivity() {
     Notify([](TransportEvents& sink) { sink.OnClose(se::kTimedOut); });
   }
 }
+
+std::string QtTransport::Where() const { return host_ + " port " + std::to_string(port_); }
 
 void QtTransport::FailConnect(int code, const std::string& text) {
   RunSoon([this, code, text] {

@@ -26,7 +26,9 @@ struct TransportOptions {
 // encryption). It lives on the thread that created it and reports events
 // there, from that thread's event loop. Certificates are verified against the
 // system store (plus extraCaFile); a failed check is kTlsFailure with the
-// reason in ErrorText(), never a silent fall-back to plain text.
+// reason in ErrorText(), never a silent fall-back to plain text. A
+// certificate whose authority is not trusted says so and how to trust it.
+// A failed connect's ErrorText() names the host (and port).
 //
 // StartTls() drops the bytes received in plain text and not yet read: what
 // a reader gets after it comes out of the TLS session only.
@@ -77,6 +79,8 @@ class QtTransport : public common::Transport {
   void OnBytesWritten();
   void OnInactivity();
 
+  // "host port 110", for the texts of a failed connect.
+  std::string Where() const;
   void FailConnect(int code, const std::string& text);
   void FailSecure(int code, const std::string& text);
   void PeerGone(int code, const std::string& text);
@@ -115,6 +119,7 @@ class QtTransport : public common::Transport {
   int closeCode_ = 0;
   std::string closeText_;
   std::string host_;
+  int port_ = 0;
   std::string tlsErrorText_;
   std::uint64_t bytesRead_ = 0;
   int lastError_ = 0;

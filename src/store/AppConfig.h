@@ -55,6 +55,9 @@ struct AppConfig {
   // are fixed: a reader of the settings file passes over a value it does
   // not know.
   int32_t messageCache = 1;
+  // A PEM file of certificate authorities trusted for POP3 and SMTP over
+  // TLS besides the system's; "" for none.
+  std::string trustedCertificates;
 
   // Not stored: the desktop's mail program, found at start-up.
   std::string defaultMailClient;

@@ -11,15 +11,30 @@
 
 namespace sorvane::store {
 
+namespace {
+constexpr const char* kErrorPrefix = "Error: ";
+}  // namespace
+
 std::string FormatErrorLogEntry(std::time_t when, const std::string& text) {
   std::tm local{};
   localtime_r(&when, &local);
   const std::string date = common::FormatLocaleShortDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   const std::string stamp = common::Format("%s %02d:%02d", date.c_str(), local.tm_hour, local.tm_min);
+  // The entry says "Error: " itself; a text that starts with it (the program's
+  // "Error: Configuration File Not Found. ...") would say it twice.
+  std::string_view body = text;
+  if (body.starts_with(kErrorPrefix)) body.remove_prefix(std::string_view(kErrorPrefix).size());
+  // Every line of an entry ends in CR LF, as the file's own lines do.
+  std::string lines;
+  lines.reserve(body.size());
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\n' && (i == 0 || body[i - 1] != '\r')) lines += '\r';
+    lines += body[i];
+  }
   // Server replies and message texts reach the log inside `text`: their
-  // control bytes are escaped, its CR LF line breaks stay. Format("%s")
-  // would also end the text at a NUL.
-  return stamp + " Error: " + common::EscapeControlBytes(text, common::LineBreaks::Keep) + "\r\n";
+  // control bytes are escaped, its line breaks stay. Format("%s") would
+  // also end the text at a NUL.
+  return stamp + " " + kErrorPrefix + common::EscapeControlBytes(lines, common::LineBreaks::Keep) + "\r\n";
 }
 
 bool AppendErrorLog(const std::string& path, std::time_t when, const std::string& text) {

@@ -20,7 +20,8 @@ inline constexpr size_t kPendingErrorsLimit = 1000;
 
 // One ErrorLog.txt entry: "%s Error: %s\r\n" with the local time `when` as
 // "%x %H:%M" (the user's short date) and the text, whose control bytes but
-// its CR LF and LF line breaks are escaped (common::EscapeControlBytes).
+// its line breaks are escaped (common::EscapeControlBytes), every line
+// ending in CR LF. A text that starts with "Error: " does not repeat it.
 std::string FormatErrorLogEntry(std::time_t when, const std::string& text);
 
 // Appends an entry to the log at `path`, creating it private to the user

@@ -52,6 +52,8 @@ void Adopt(model::ListStore& store, MailMessage&& cached, const std::string& cac
   cached.owner = &store;
   record = std::move(cached);
   if (LetterSet(cachedLetters) != LetterSet(statusLetters)) ClassifyAgain(record, statusLetters);
+  // A junk checksum learned later re-marks the records filed under it.
+  if (record.checksum != 0) store.NoteChecksum(record);
   store.UpdateStatus(record);
 }
 

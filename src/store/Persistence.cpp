@@ -1,6 +1,7 @@
 #include "store/Persistence.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <new>
 
 #include "filter/Dnsbl.h"
@@ -14,6 +15,17 @@ namespace {
 
 const char* const kConfigMissing =
     "Error: Configuration File Not Found. Using Defaults. Filtering will not be enabled.";
+// What every save writes beside sorvane.cfg: a folder that holds none of
+// them has never been used.
+constexpr const char* kSavedBeside[] = {kSettingsFileName, "friend.dat", "contacts.dat", "whitelist.dat",
+                                        "reject.dat",      "checksum.dat", "URL.dat",   "Status.dat"};
+
+bool NeverUsed() {
+  std::error_code ignored;
+  for (const char* name : kSavedBeside)
+    if (std::filesystem::exists(name, ignored)) return false;
+  return true;
+}
 
 // Discards everything LoadAll fills.
 void ClearAll(Persistence& p) {
@@ -35,6 +47,14 @@ void ClearAll(Persistence& p) {
 bool LoadConfig(Persistence& p, bool& missing) {
   std::string bytes;
   if (const int error = ReadWholeFile(kConfigFileName, bytes); error != 0) {
+    if (error == ENOENT && NeverUsed()) {
+      // The first use of a new data folder: the defaults are what the user
+      // expects, and the file is written with them at once, silently.
+      missing = true;
+      WriteFileAtomically(kConfigFileName, FormatConfigFile(p.config, CurrentConfigLists(p.store, p.dictionaries)));
+      return true;
+    }
+    // A configuration that existed is gone, or cannot be read.
     missing = error == ENOENT;
     if (error != ENOENT) p.config.unreadableFiles.insert(kConfigFileName);
     p.errors.ReportError(kConfigMissing, 0);

@@ -42,8 +42,11 @@ struct Persistence {
 // desktop's mail program and the settings file, sorvane.cfg (the settings,
 // DNSBL zones, inactive dictionaries and accounts), the list files, then the
 // learning filter's database (switched on or off as sorvane.cfg says). The
-// store's `isLoading` is set meanwhile. A missing sorvane.cfg is reported
-// ("Error: Configuration File Not Found. ...") and the defaults stay. Returns
+// store's `isLoading` is set meanwhile. In a folder never used before (no
+// sorvane.cfg, settings file or list file) sorvane.cfg is written with the
+// defaults, silently; a missing sorvane.cfg beside the other files is
+// reported ("Error: Configuration File Not Found. ...") and the defaults
+// stay. Returns
 // 1 when it ran to the end, 0 after an allocation failure ("Allocation
 // Error", no list file read). Takes the store lock.
 int LoadAll(Persistence& persistence);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace sorvane::store {
@@ -63,11 +64,14 @@ void StoreNumbers(SettingsFile& file, const char* name, const int32_t* values, s
   file.SetBinary(name, bytes);
 }
 
-void ReportOpenFailure(common::ErrorReporter& errors, int error) {
-  if (error == EACCES || error == EPERM)
-    errors.ReportError(kRightsMessage, error);
-  else
-    errors.ReportError(kOpenMessage, error);
+// The texts stay the program's own; the system's reason says which file
+// could not be read or written, and where.
+void ReportOpenFailure(common::ErrorReporter& errors, int error, const std::string& path, bool writing) {
+  std::error_code ignored;
+  const std::string where = std::filesystem::absolute(path, ignored).string();
+  const std::string detail =
+      std::string(std::strerror(error)) + ": cannot " + (writing ? "write " : "read ") + where;
+  errors.ReportError(error == EACCES || error == EPERM ? kRightsMessage : kOpenMessage, error, detail);
 }
 
 }  // namespace
@@ -87,6 +91,7 @@ void ApplySettings(const SettingsFile& file, AppConfig& config) {
     config.notifySound = "notify.wav";
   ReadText(file, "FromName", config.fromName);
   ReadText(file, "FromAddress", config.fromAddress);
+  ReadText(file, "TrustedCertificates", config.trustedCertificates);
 
   ReadNumber(file, "Tutorial", config.tutorial);
   config.tutCount = 0;
@@ -121,6 +126,7 @@ void StoreSettings(AppConfig& config, SettingsFile& file) {
   file.SetText("NotifySound", config.notifySound);
   file.SetText("FromName", config.fromName);
   file.SetText("FromAddress", config.fromAddress);
+  file.SetText("TrustedCertificates", config.trustedCertificates);
   file.SetNumber("Tutorial", config.tutorial);
   file.SetNumber("TutCount", config.tutCount);
   file.SetNumber("DoNotShowExit", config.doNotShowExit);
@@ -137,7 +143,7 @@ int LoadSettings(AppConfig& config, common::ErrorReporter& errors, const std::st
   const int error = file.Load(path);
   if (error == ENOENT) return error;
   if (error != 0) {
-    ReportOpenFailure(errors, error);
+    ReportOpenFailure(errors, error, path, false);
     return error;
   }
   ApplySettings(file, config);
@@ -149,7 +155,7 @@ bool SaveSettings(AppConfig& config, common::ErrorReporter& errors, const std::s
   SettingsFile file;
   StoreSettings(config, file);
   const int error = file.Save(path, beforeReplace);
-  if (error != 0) ReportOpenFailure(errors, error);
+  if (error != 0) ReportOpenFailure(errors, error, path, true);
   return error == 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/ErrorReporter.h"
+#include "common/SocketError.h"
 
 namespace sorvane::common {
 namespace {
@@ -13,6 +14,12 @@ TEST(ErrorText, CodeAddsTheSystemTextOrTheGivenDetail) {
   EXPECT_EQ(FormatErrorText("Acct:Home\r\nPop Socket Error", 71, "certificate is self-signed"),
             "Acct:Home\r\nPop Socket Error Error 71\r\ncertificate is self-signed");
   EXPECT_EQ(FormatErrorText("plain", 0, "ignored"), "plain");
+}
+
+TEST(ErrorText, AFailedNameLookUpHasNoErrorNumber) {
+  EXPECT_EQ(FormatErrorText("Acct:Home\r\nPop Socket Error", socket_error::kHostNotFound,
+                            "Host pop.nowhere.invalid not found"),
+            "Acct:Home\r\nPop Socket Error\r\nHost pop.nowhere.invalid not found");
 }
 
 TEST(ErrorText, BareLineFeedsGetACarriageReturn) {

@@ -34,14 +34,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr int kLaunchAttempts = 5;
 constexpr const char* kUser = "rbldns";
 
-std::string FindProgram(const std::string& name) {
-  for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
-    std::string path = std::string(folder) + "/" + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
-
 int BoundUdpSocket(int& port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) return -1;

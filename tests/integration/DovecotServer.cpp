@@ -39,16 +39,6 @@ bool WriteWholeFile(const std::string& path, const std::string& text, mode_t mod
   return ::chmod(path.c_str(), mode) == 0;
 }
 
-// Finds an executable in the usual system folders (the test may run with a
-// PATH that lacks the sbin folders).
-std::string FindProgram(const std::string& name) {
-  for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
-    std::string path = std::string(folder) + "/" + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
-
 // Runs a program to completion with its output in `outputPath`; its exit
 // status, or -1 when it could not run.
 int RunProgram(const std::vector<std::string>& args, const std::string& outputPath) {
@@ -95,8 +85,8 @@ std::string DovecotServer::SkipReason() {
     return "the Dovecot tests run only as root: Dovecot starts its own processes under the mail user "
            "and the Maildir must belong to that user";
   }
-  if (FindProgram("dovecot").empty()) return "dovecot is not installed (packages dovecot-core, dovecot-pop3d)";
-  if (FindProgram("openssl").empty()) return "openssl is not installed";
+  if (test::FindProgram("dovecot").empty()) return "dovecot is not installed (packages dovecot-core, dovecot-pop3d)";
+  if (test::FindProgram("openssl").empty()) return "openssl is not installed";
   if (::getpwnam("mail") == nullptr) return "there is no mail user on this machine";
   return {};
 }
@@ -133,17 +123,30 @@ bool DovecotServer::Start() {
 }
 
 bool DovecotServer::MakeCertificate() {
-  int status = RunProgram({FindProgram("openssl"), "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                           "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir_ + "/key.pem", "-out",
-                           caFile(), "-days", "2", "-subj", "/CN=localhost", "-addext",
-                           "subjectAltName=DNS:localhost,IP:127.0.0.1"},
-                          dir_ + "/openssl.out");
-  if (status != 0) {
-    error_ = "openssl could not make the certificate:\n" + test::ReadFile(dir_ + "/openssl.out");
+  // A certificate authority of the test's own, and the server's certificate
+  // signed by it: what a self-hosted server with a private CA has.
+  const std::string openssl = test::FindProgram("openssl");
+  const std::string ec = "ec_paramgen_curve:prime256v1";
+  const std::vector<std::vector<std::string>> steps = {
+      {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", dir_ + "/ca-key.pem", "-out",
+       caFile(), "-days", "2", "-subj", "/CN=Sorvane Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+       "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+      {openssl, "req", "-new", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-keyout", keyFile(), "-out",
+       dir_ + "/server.csr", "-subj", "/CN=localhost"},
+      {openssl, "x509", "-req", "-in", dir_ + "/server.csr", "-CA", caFile(), "-CAkey", dir_ + "/ca-key.pem",
+       "-CAcreateserial", "-out", certFile(), "-days", "2", "-extfile", dir_ + "/server.ext"},
+  };
+  if (!WriteWholeFile(dir_ + "/server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n", 0644)) {
+    error_ = "cannot write the certificate's extensions";
     return false;
   }
-  ::chmod(caFile().c_str(), 0644);
-  ::chmod((dir_ + "/key.pem").c_str(), 0644);
+  for (const std::vector<std::string>& step : steps) {
+    if (RunProgram(step, dir_ + "/openssl.out") != 0) {
+      error_ = "openssl could not make the certificates:\n" + test::ReadFile(dir_ + "/openssl.out");
+      return false;
+    }
+  }
+  for (const std::string& path : {caFile(), certFile(), keyFile()}) ::chmod(path.c_str(), 0644);
   return true;
 }
 
@@ -185,8 +188,8 @@ bool DovecotServer::Launch() {
        << "protocols = pop3\n"
        << "listen = 127.0.0.1\n"
        << "ssl = yes\n"
-       << "ssl_cert = <" << caFile() << "\n"
-       << "ssl_key = <" << dir_ << "/key.pem\n"
+       << "ssl_cert = <" << certFile() << "\n"
+       << "ssl_key = <" << keyFile() << "\n"
        << "auth_verbose = yes\n"
        << "disable_plaintext_auth = no\n"
        << "auth_mechanisms = plain\n"
@@ -207,7 +210,7 @@ bool DovecotServer::Launch() {
     return false;
   }
 
-  const std::vector<std::string> args = {FindProgram("dovecot"), "-F", "-c", confPath};
+  const std::vector<std::string> args = {test::FindProgram("dovecot"), "-F", "-c", confPath};
   const std::vector<char*> argv = test::ArgvOf(args);
   const std::string outPath = dir_ + "/dovecot.out";
   const pid_t parent = ::getpid();

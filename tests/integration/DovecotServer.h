@@ -40,8 +40,12 @@ class DovecotServer {
   static model::MailAccount Account(const std::string& name, const std::string& server);
   int plainPort() const { return plainPort_; }
   int tlsPort() const { return tlsPort_; }
-  // The self-signed certificate (CN=localhost, SAN localhost and 127.0.0.1).
-  std::string caFile() const { return dir_ + "/cert.pem"; }
+  // The certificate authority made for this server (and nobody else), the
+  // server's certificate it signed (CN=localhost, SAN localhost and
+  // 127.0.0.1) and that certificate's key, each a PEM file.
+  std::string caFile() const { return dir_ + "/ca.pem"; }
+  std::string certFile() const { return dir_ + "/cert.pem"; }
+  std::string keyFile() const { return dir_ + "/key.pem"; }
   const std::string& dir() const { return dir_; }
 
   // Stores a message in the Maildir's new/ folder under a unique name, owned

@@ -130,6 +130,20 @@ TEST_F(MailDriverTest, StopInterruptsARunningCheck) {
   EXPECT_FALSE(driver.checkStarted());
 }
 
+// Stop after a session that ended in an error keeps the error as the
+// account's last word: the worker was not working, nothing was interrupted.
+TEST_F(MailDriverTest, StopAfterAnErrorLeavesTheErrorShown) {
+  AddAccount("Down", ClosedPort());
+  app::MailDriver driver(services, ui, {});
+  driver.StartWorkers();
+  driver.CheckMail();
+  ASSERT_TRUE(Settled(driver));
+  ASSERT_EQ(ui.LastOf("Down"), "Error Connecting");
+  driver.Stop();
+  driver.StopWorkers();
+  EXPECT_EQ(ui.LastOf("Down"), "Error Connecting");
+}
+
 TEST_F(MailDriverTest, DeleteMailGoesOnlyToAccountsWithTaggedRecords) {
   auto first = Mailbox(2);
   auto second = Mailbox(2, "second-");

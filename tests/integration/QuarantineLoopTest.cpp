@@ -60,8 +60,8 @@ class QuarantineLoopTest : public ::testing::TestWithParam<LoopCase> {
     for (const std::string& reason : {DovecotServer::SkipReason(), SmtpTestServer::SkipReason()})
       if (!reason.empty()) GTEST_SKIP() << reason;
     ASSERT_TRUE(dovecot_.Start()) << dovecot_.error();
-    ASSERT_TRUE(smtp_.Start(GetParam().mode, dovecot_.dir() + "/mail/" + DovecotServer::kUser, dovecot_.caFile(),
-                            dovecot_.dir() + "/key.pem"))
+    ASSERT_TRUE(smtp_.Start(GetParam().mode, dovecot_.dir() + "/mail/" + DovecotServer::kUser, dovecot_.certFile(),
+                            dovecot_.keyFile()))
         << smtp_.error();
     account_ = DovecotServer::Account("Loopback", "127.0.0.1:" + std::to_string(dovecot_.plainPort()));
     store_.accounts.push_back(account_);

@@ -340,16 +340,31 @@ TEST_F(QuarantineWriterTest, AnAccountWithoutAddressIsIndexedWithADash) {
                                       "\" - 1 Jan 2024 Acct:- From:Bob <bob@example.com> Subject:Buy now"}));
 }
 
-TEST_F(QuarantineWriterTest, AnAbandonedCopyLeavesNoFileAndNoIndexLine) {
+// A copy in progress has no name in the folder: a program killed in the
+// middle leaves no partial copy behind, and none under the copy's name.
+TEST_F(QuarantineWriterTest, ACopyInProgressIsNowhereInTheFolderAndAnAbandonedOneLeavesNothing) {
   MailMessage& m = Tagged("u", 1);
   QuarantineWriter writer(store, settings, errors);
   auto lock = store.Lock();
   ASSERT_TRUE(writer.Begin(m));
   writer.Write("half of it\r\n");
-  EXPECT_TRUE(test::Exists(dir / "u"));
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      found.push_back(entry.path().filename().string());
+    return found;
+  };
+  EXPECT_EQ(names(), std::vector<std::string>{"Quarantine.lst"});
   writer.Abandon();
-  EXPECT_FALSE(test::Exists(dir / "u"));
+  EXPECT_EQ(names(), std::vector<std::string>{"Quarantine.lst"});
   EXPECT_EQ(ReadFile(dir / "Quarantine.lst"), "");
+
+  // Finished, it has its name and its line.
+  ASSERT_TRUE(writer.Begin(m));
+  writer.Write("all of it\r\n");
+  ASSERT_TRUE(writer.Finish(m));
+  EXPECT_EQ(ReadFile(dir / "u"), "all of it\r\n");
+  EXPECT_EQ(IndexLines().size(), 1u);
 }
 
 // --- Purge and update ---------------------------------------------------------------------

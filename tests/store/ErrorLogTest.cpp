@@ -87,6 +87,24 @@ TEST(ErrorLog, PutsCrBeforeBareLineFeedsAndAppends) {
   EXPECT_EQ(log.substr(log.size() - 16), " Error: second\r\n");
 }
 
+// An entry says "Error: " once, and each of its lines ends in CR LF, also
+// for texts shown without the reporter's line-break repair.
+TEST(ErrorLog, EntriesSayErrorOnceAndEndEveryLineInCrLf) {
+  const std::string stamp = common::FormatLocaleShortDate(2024, 3, 5) + " 14:07 Error: ";
+  EXPECT_EQ(FormatErrorLogEntry(FixedTime(), "Error: Configuration File Not Found. Using Defaults."),
+            stamp + "Configuration File Not Found. Using Defaults.\r\n");
+  EXPECT_EQ(FormatErrorLogEntry(FixedTime(), "Insufficient rights!\nChange them.\n"),
+            stamp + "Insufficient rights!\r\nChange them.\r\n\r\n");
+  EXPECT_EQ(FormatErrorLogEntry(FixedTime(), "a\r\nb"), stamp + "a\r\nb\r\n");
+
+  test::DataFolder folder;
+  FakeBox box;
+  AppErrorReporter reporter(box);
+  reporter.SetClock(FixedTime);
+  reporter.ShowAppMessage("first\nsecond", kErrorCaption, kTypeOk);
+  EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"), stamp + "first\r\nsecond\r\n");
+}
+
 // A server's reply inside an error can neither forge a log line nor reach
 // the terminal of whoever reads the log; the entry's own line breaks stay.
 TEST(ErrorLog, OutsideTextIsEscapedAndTheLogIsPrivate) {

@@ -106,6 +106,8 @@ TEST(MessageCache, ARecordComesBackAsTheEngineLeftIt) {
   EXPECT_EQ(m.size, saved.size);
   EXPECT_EQ(m.bytesReceived, saved.bytesReceived);
   EXPECT_EQ(m.checksum, saved.checksum);
+  // Filed under it, so that a junk checksum learned later finds it.
+  EXPECT_EQ(next.store.MessagesWithChecksum(m.checksum), std::vector<MailMessage*>{&m});
   EXPECT_EQ(m.colour, saved.colour);
   ASSERT_EQ(m.urls.size(), saved.urls.size());
   for (size_t i = 0; i < m.urls.size(); ++i) EXPECT_EQ(m.urls[i].text, saved.urls[i].text);

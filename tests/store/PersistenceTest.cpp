@@ -174,8 +174,9 @@ TEST(Persistence, FirstRunStartsFromDefaultsAndWritesEveryFile) {
   test::DataFolder folder;
   App app;
   ASSERT_EQ(LoadAll(app.persistence), 1);
-  EXPECT_EQ(app.errors.errors(), std::vector<std::string>{"Error: Configuration File Not Found. Using Defaults. "
-                                                          "Filtering will not be enabled."});
+  // A new folder: the defaults are written at once, without a word.
+  EXPECT_TRUE(app.errors.errors().empty()) << app.errors.Transcript();
+  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg").substr(0, 25), "+\r\nCheckMail=0\r\nQuarantin");
   // Without an account the missing list files are not mentioned.
   EXPECT_EQ(app.errors.messageBoxes(), std::vector<std::string>{"Error: Unable to open Dictionary.dat file."});
 
@@ -191,6 +192,20 @@ TEST(Persistence, FirstRunStartsFromDefaultsAndWritesEveryFile) {
   ASSERT_EQ(LoadAll(again.persistence), 1);
   EXPECT_TRUE(again.errors.errors().empty()) << again.errors.Transcript();
   EXPECT_TRUE(again.store.friendList.empty());
+}
+
+TEST(Persistence, AConfigurationThatExistedAndIsGoneIsReported) {
+  test::DataFolder folder;
+  {
+    App first;
+    ASSERT_EQ(LoadAll(first.persistence), 1);
+    SaveAll(first.persistence);
+  }
+  std::filesystem::remove(folder.path() / "sorvane.cfg");
+  App app;
+  ASSERT_EQ(LoadAll(app.persistence), 1);
+  EXPECT_EQ(app.errors.errors(), std::vector<std::string>{"Error: Configuration File Not Found. Using Defaults. "
+                                                          "Filtering will not be enabled."});
 }
 
 TEST(Persistence, WithAnAccountTheMissingListFilesAreNamed) {

@@ -180,6 +180,7 @@ TEST(UiSettings, SaveAndLoadKeepEveryValueButTheFirstTwoColumnWidths) {
   config.colWidths = {50, 60, 70, 0, 90};
   config.messageListHeight = 321;
   config.messageCache = 0;
+  config.trustedCertificates = "/etc/private-ca.pem";
   ASSERT_TRUE(SaveSettings(config, errors));
   EXPECT_EQ(config.colWidths[0], 0);
   EXPECT_EQ(config.colWidths[1], 0);
@@ -198,6 +199,7 @@ TEST(UiSettings, SaveAndLoadKeepEveryValueButTheFirstTwoColumnWidths) {
   EXPECT_EQ(loaded.colWidths, config.colWidths);
   EXPECT_EQ(loaded.messageListHeight, 321);
   EXPECT_EQ(loaded.messageCache, 0);
+  EXPECT_EQ(loaded.trustedCertificates, "/etc/private-ca.pem");
   EXPECT_TRUE(errors.errors().empty()) << errors.Transcript();
 }
 
@@ -212,8 +214,11 @@ TEST(UiSettings, FirstStartIsSilentAndOtherFailuresAreReported) {
   EXPECT_EQ(LoadSettings(config, errors), EISDIR);
   EXPECT_FALSE(SaveSettings(config, errors));
   ASSERT_EQ(errors.errors().size(), 2u);
-  EXPECT_EQ(errors.errors()[0],
-            "Unable to open Sorvane registry key. Error " + std::to_string(EISDIR) + "\r\n" + std::strerror(EISDIR));
+  // The program's text, and which file could not be read or written, where.
+  const std::string file = (folder.path() / kSettingsFileName).string();
+  EXPECT_EQ(errors.errors()[0], "Unable to open Sorvane registry key. Error " + std::to_string(EISDIR) + "\r\n" +
+                                    std::strerror(EISDIR) + ": cannot read " + file);
+  EXPECT_NE(errors.errors()[1].find(": cannot write " + file), std::string::npos) << errors.errors()[1];
 }
 
 TEST(UiSettings, AFileWeMayNotReadIsAQuestionOfRights) {

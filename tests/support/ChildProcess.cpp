@@ -38,6 +38,14 @@ void ExecWithOutputTo(const std::vector<char*>& argv, const std::string& outputP
   ::_exit(127);
 }
 
+std::string FindProgram(const std::string& name) {
+  for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
+    std::string path = std::string(folder) + "/" + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
 int FreeLoopbackPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return 0;

@@ -13,6 +13,10 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& args);
 // (exit status 127 when it cannot be run). Never returns.
 [[noreturn]] void ExecWithOutputTo(const std::vector<char*>& argv, const std::string& outputPath);
 
+// The path of a program in the system's folders (the tests may run with a
+// PATH that lacks the sbin folders); "" when it is not installed.
+std::string FindProgram(const std::string& name);
+
 // A loopback TCP port nobody listens on right now; 0 when none was found.
 int FreeLoopbackPort();
 // Whether something accepts connections on the loopback port.
