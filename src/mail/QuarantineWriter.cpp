@@ -111,10 +111,8 @@ bool QuarantineWriter::Finish(const model::MailMessage& message) {
 
 bool QuarantineWriter::FinishUnsynced(const model::MailMessage& message) {
   std::lock_guard<std::mutex> guard(mutex_);
-  auto found = copies_.find(std::this_thread::get_id());
-  if (found == copies_.end()) return false;
-  const std::string path = found->second.path;
-  if (!Complete(message, false)) return false;
+  std::string path;
+  if (!Complete(message, false, &path)) return false;
   unsynced_[std::this_thread::get_id()].push_back(path);
   return true;
 }
@@ -143,7 +141,7 @@ bool QuarantineWriter::SyncFinished() {
   return true;
 }
 
-bool QuarantineWriter::Complete(const model::MailMessage& message, bool sync) {
+bool QuarantineWriter::Complete(const model::MailMessage& message, bool sync, std::string* named) {
   auto found = copies_.find(std::this_thread::get_id());
   if (found == copies_.end() || found->second.file == nullptr) return false;
   Copy& copy = found->second;
@@ -160,6 +158,7 @@ bool QuarantineWriter::Complete(const model::MailMessage& message, bool sync) {
     return false;
   }
 
+  if (named != nullptr) *named = copy.path;
   IndexFields fields;
   fields.date = IndexDate(Today());
   fields.path = copy.path;

@@ -63,9 +63,10 @@ class QuarantineWriter : public QuarantineStep {
   int Name(Copy& copy, const std::string& name) const;
   // Closes and deletes this thread's copy, if any.
   void Drop(Copy& copy);
-  // Closes the copy (synced when `sync`) and appends its index line; false,
-  // with the failure reported and the copy dropped, when that failed.
-  bool Complete(const model::MailMessage& message, bool sync);
+  // Closes the copy (synced when `sync`), gives it its name (stored in
+  // `named` when given) and appends its index line; false, with the failure
+  // reported and the copy dropped, when that failed.
+  bool Complete(const model::MailMessage& message, bool sync, std::string* named = nullptr);
   std::string AccountAddress(const std::string& accountName) const;
 
   model::ListStore& store_;

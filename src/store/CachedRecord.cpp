@@ -40,6 +40,9 @@ const TextColumn kTextColumns[] = {
     {"category", &MailMessage::category, kMaxCachedField},
     {"reason", &MailMessage::reason, kMaxCachedField},
     {"mark", &MailMessage::mark, kMaxCachedField},
+    {"subjectDisplay", &MailMessage::subjectDisplay, kMaxCachedField},
+    {"fromNameDisplay", &MailMessage::fromNameDisplay, kMaxCachedField},
+    {"toListDisplay", &MailMessage::toListDisplay, kMaxCachedField},
 };
 
 // Lists of entries whose text never holds a LF (a link ends before one, a

@@ -15,7 +15,7 @@ namespace sorvane::store {
 
 inline constexpr const char* kMessageCacheFileName = "messages.db";
 // Bumped whenever a row changes: a file of another version is made anew.
-inline constexpr int kMessageCacheVersion = 1;
+inline constexpr int kMessageCacheVersion = 2;
 
 // The local message cache: the records that have their headers, as the
 // header fetch and the engine left them (CachedRecord.h), in a SQLite file

@@ -57,11 +57,11 @@ class MessageCacheTest : public ::testing::Test {
     ASSERT_EQ(added.code, 0) << added.err;
   }
 
-  // Runs `check`, which must succeed, and counts the TOP commands of its
-  // POP3 session.
-  Rows Check(int& tops) {
+  // Runs `check`, which must end with `exitCode`, and counts the TOP
+  // commands of its POP3 session.
+  Rows Check(int& tops, int exitCode = 0) {
     const test::ProgramOutput run = Cli({"check"});
-    EXPECT_EQ(run.code, 0) << run.err << server.Diagnostics();
+    EXPECT_EQ(run.code, exitCode) << run.err << server.Diagnostics();
     lastErr = run.err;
     ++sessions;
     EXPECT_TRUE(WaitUntil([&] { return server.LoggedOutSessions() >= sessions; }, 10s)) << server.Diagnostics();
@@ -119,7 +119,8 @@ TEST_F(MessageCacheTest, ADamagedCacheIsReportedAndBuiltAgainByFetching) {
   bytes.resize(bytes.size() / 2);
   test::WriteFile(cacheFile, bytes);
 
-  const Rows rebuilt = Check(tops);
+  // The damage is an error of the run, reported as such (exit status 1).
+  const Rows rebuilt = Check(tops, 1);
   EXPECT_EQ(tops, 3);
   EXPECT_NE(lastErr.find("The message cache 'messages.db' could not be used ("), std::string::npos) << lastErr;
   EXPECT_EQ(Subjects(rebuilt), Subjects(first));

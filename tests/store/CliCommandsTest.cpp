@@ -243,9 +243,9 @@ TEST(CliCommands, SettingsAreSavedAndShownWithoutPasswords) {
   EXPECT_EQ(lists.dnsblServers[0].zone, "zen.example");
   // Beyond sorvane.cfg's fixed keys: in the settings file, where older
   // readers pass over it.
-  EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg").find("MessageCache"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(data / "sorvane.cfg").find("MessageCache"), std::string::npos);
   test::RecordingErrors errors;
-  ASSERT_EQ(LoadSettings(config, errors, (folder / kSettingsFileName).string()), 0);
+  ASSERT_EQ(LoadSettings(config, errors, (data / kSettingsFileName).string()), 0);
   EXPECT_EQ(config.messageCache, 0);
   EXPECT_EQ(Setting(data, "TrustedCertificates"), cert);
 

@@ -92,6 +92,7 @@ TEST(MessageCache, ARecordComesBackAsTheEngineLeftIt) {
   EXPECT_EQ(next.store.messages().front().uid, "u1");  // the order they were first written in
   const MailMessage& m = *next.Find("u1");
   for (auto field : {&MailMessage::rawText, &MailMessage::headerText, &MailMessage::bodyText, &MailMessage::subject,
+                     &MailMessage::subjectDisplay, &MailMessage::fromNameDisplay, &MailMessage::toListDisplay,
                      &MailMessage::toList, &MailMessage::fromField, &MailMessage::fromName, &MailMessage::fromAddress,
                      &MailMessage::dateDisplay, &MailMessage::dateHeader, &MailMessage::boundary,
                      &MailMessage::transferEncoding, &MailMessage::attachmentName, &MailMessage::category,
@@ -107,7 +108,7 @@ TEST(MessageCache, ARecordComesBackAsTheEngineLeftIt) {
   EXPECT_EQ(m.bytesReceived, saved.bytesReceived);
   EXPECT_EQ(m.checksum, saved.checksum);
   // Filed under it, so that a junk checksum learned later finds it.
-  EXPECT_EQ(next.store.MessagesWithChecksum(m.checksum), std::vector<MailMessage*>{&m});
+  EXPECT_EQ(next.store.MessagesWithChecksum(m.checksum), std::vector<MailMessage*>{next.Find("u1")});
   EXPECT_EQ(m.colour, saved.colour);
   ASSERT_EQ(m.urls.size(), saved.urls.size());
   for (size_t i = 0; i < m.urls.size(); ++i) EXPECT_EQ(m.urls[i].text, saved.urls[i].text);
