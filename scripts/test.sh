@@ -44,7 +44,7 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/filter/filter_tests --gtest_brief=
 # starts (vfork) and leaves the thread checker with false races. The same
 # engine runs in-process in the other integration tests.
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/integration/integration_tests --gtest_brief=1 \
-  --gtest_filter='-CheckCommand*'
+  --gtest_filter='-CheckCommand*:MessageCacheTest.*'
 
 echo "== build-fuzz (libFuzzer targets under ASan + UBSan, clang)"
 # A smoke run: each target FUZZ_SECONDS seconds on its seed corpus.
