@@ -14,23 +14,19 @@ namespace sorvane::ui {
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr int kIconMask = 0xF0;
-constexpr int kIconStop = 0x10;
-constexpr int kIconQuestion = 0x20;
-constexpr int kIconInformation = 0x40;
 
 QString Shown(const std::string& text) { return platform::DisplayText(text, ""); }
 
 QMessageBox::Icon IconOf(int type, const std::string& caption) {
   if (caption == store::kErrorCaption) return QMessageBox::Critical;
-  switch (type & kIconMask) {
-    case kIconStop:
+  switch (store::IconOf(type)) {
+    case store::kIconHand:
       return QMessageBox::Critical;
-    case kIconQuestion:
+    case store::kIconQuestion:
       return QMessageBox::Question;
     case store::kIconExclamation:
       return QMessageBox::Warning;
-    case kIconInformation:
+    case store::kIconAsterisk:
       return QMessageBox::Information;
     default:
       return QMessageBox::NoIcon;
