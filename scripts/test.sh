@@ -39,12 +39,11 @@ echo "== build-tsan (ThreadSanitizer: the engine's threads)"
 cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_TSAN=ON
 cmake --build build-tsan -j"$jobs" --target filter_tests integration_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/filter/filter_tests --gtest_brief=1
-# Not the tests that run sorvane-cli itself: it asks the desktop for its mail
-# program through a child process, which shares the parent's memory until it
-# starts (vfork) and leaves the thread checker with false races. The same
-# engine runs in-process in the other integration tests.
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/integration/integration_tests --gtest_brief=1 \
-  --gtest_filter='-CheckCommand*:MessageCacheTest.*'
+# The tests that run sorvane-cli itself (cli_tests) are left out: it asks the
+# desktop for its mail program through a child process, which shares the
+# parent's memory until it starts (vfork) and leaves the thread checker with
+# false races. The same engine runs in-process in the integration tests.
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/integration/integration_tests --gtest_brief=1
 
 echo "== build-fuzz (libFuzzer targets under ASan + UBSan, clang)"
 # A smoke run: each target FUZZ_SECONDS seconds on its seed corpus.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/ConsoleApplication.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleApplication.h"
 #include "common/PrivateFiles.h"
 #include "platform/ProgramFiles.h"
 
@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   using namespace sorvane;
   common::KeepNewFilesPrivate();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  app::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
+  cli::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
 
   std::error_code error;
-  app::CommandContext context{.startFolder = std::filesystem::current_path(error).string(),
+  cli::CommandContext context{.startFolder = std::filesystem::current_path(error).string(),
                               .installData = platform::ProgramDataFolder().string(),
                               .io = {std::cin, std::cout, std::cerr},
                               .interactive = ::isatty(STDIN_FILENO) == 1};
-  return app::RunCommandLine(args, context, SORVANE_VERSION);
+  return cli::RunCommandLine(args, context, SORVANE_VERSION);
 }

@@ -35,10 +35,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/ConsoleApplication.h"
-#include "app/ConsoleUi.h"
 #include "app/DataFolder.h"
 #include "app/Engine.h"
+#include "cli/ConsoleApplication.h"
+#include "cli/ConsoleUi.h"
 #include "integration/DelayProxy.h"
 #include "integration/DovecotServer.h"
 #include "integration/PlainPop3Client.h"
@@ -202,13 +202,13 @@ long PeakResidentKb() { return StatusKb("VmHWM:"); }
 int RunEnginePhases(int argc, char** argv) {
   const std::string folder = argv[2];
   const int tagged = std::atoi(argv[3]);
-  sorvane::app::ConsoleApplication application(argc, argv, "check_scale_benchmark", "benchmark");
+  sorvane::cli::ConsoleApplication application(argc, argv, "check_scale_benchmark", "benchmark");
   std::string error;
   if (sorvane::app::EnterDataFolder(folder, error).empty()) {
     std::cerr << error << "\n";
     return 1;
   }
-  sorvane::app::ConsoleUi ui(false);
+  sorvane::cli::ConsoleUi ui(false);
   ui.LogErrorsTo("ErrorLog.txt");
   sorvane::app::EngineOptions options;
   if (!fs::exists("dictionary.dat")) options.dictionaryFolder = SORVANE_DATA_DIR;

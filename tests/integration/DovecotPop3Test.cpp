@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/SessionRunner.h"
 #include "common/TextUtil.h"
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
-#include "support/RecordingSinks.h"
 #include "integration/ScriptedServer.h"
+#include "integration/SessionRunner.h"
 #include "integration/TestMail.h"
 #include "mail/Pop3Session.h"
+#include "support/RecordingSinks.h"
 
 namespace sorvane::integration {
 namespace {
@@ -90,14 +90,14 @@ class DovecotPop3Test : public ::testing::Test {
 
   // Runs one session with fresh recorders. When it should log in, waits until
   // Dovecot has logged the session out, so its raw log and Maildir are final.
-  app::SessionOutcome Run(const std::string& serverText, const std::string& command,
+  SessionOutcome Run(const std::string& serverText, const std::string& command,
                           platform::TransportOptions options = {}, bool expectLogin = true) {
     status_.Clear();
     errors_.Clear();
     const model::MailAccount account = DovecotServer::Account(kAccountName, serverText);
     const int loginsBefore = Logins();
-    app::SessionOutcome outcome =
-        app::RunSession(store_, account, command, status_, errors_, options, kSessionDeadline);
+    SessionOutcome outcome =
+        RunSession(store_, account, command, status_, errors_, options, kSessionDeadline);
     if (expectLogin) {
       EXPECT_TRUE(WaitUntil(
           [&] { return Logins() > loginsBefore && server_.LoggedOutSessions() >= Logins(); }, kServerSettle))
@@ -150,7 +150,7 @@ class DovecotPop3Test : public ::testing::Test {
 };
 
 TEST_F(DovecotPop3Test, CheckFetchesHeadersAndFirst500LinesOfEveryMessage) {
-  app::SessionOutcome outcome = Run(PlainServer(), pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(PlainServer(), pop3_command::kCheckMail);
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   ExpectCompleted(kMessageCount);
@@ -221,7 +221,7 @@ TEST_F(DovecotPop3Test, SecondCheckFetchesNothingAgain) {
     counterBefore = store_.recordCounter;
   }
 
-  app::SessionOutcome outcome = Run(PlainServer(), pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(PlainServer(), pop3_command::kCheckMail);
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   ExpectCompleted(kMessageCount);
@@ -252,7 +252,7 @@ TEST_F(DovecotPop3Test, RecordsOfMessagesGoneFromTheServerAreWithdrawn) {
   const std::set<int> gone = {4, 12};  // a short one and a long one
   for (int index : gone) ASSERT_EQ(server_.RemoveMessagesContaining(messages_[index - 1].subject + "\n"), 1);
 
-  app::SessionOutcome outcome = Run(PlainServer(), pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(PlainServer(), pop3_command::kCheckMail);
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   ExpectCompleted(kMessageCount - static_cast<int>(gone.size()));
@@ -281,7 +281,7 @@ TEST_F(DovecotPop3Test, DeleteMailRemovesExactlyTheTaggedMessages) {
     }
   }
 
-  app::SessionOutcome outcome = Run(PlainServer(), pop3_command::kDeleteMail);
+  SessionOutcome outcome = Run(PlainServer(), pop3_command::kDeleteMail);
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   EXPECT_TRUE(status_.last().text.starts_with("Completed (")) << status_.Transcript();
@@ -335,7 +335,7 @@ class DovecotTlsTest : public DovecotPop3Test, public ::testing::WithParamInterf
 TEST_P(DovecotTlsTest, CheckOverTlsFetchesEveryMessage) {
   platform::TransportOptions options;
   options.extraCaFile = server_.caFile();
-  app::SessionOutcome outcome = Run(TlsServer(), pop3_command::kCheckMail, options);
+  SessionOutcome outcome = Run(TlsServer(), pop3_command::kCheckMail, options);
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   ExpectCompleted(kMessageCount);
@@ -356,7 +356,7 @@ TEST_P(DovecotTlsTest, CheckOverTlsFetchesEveryMessage) {
 }
 
 TEST_P(DovecotTlsTest, UntrustedCertificateEndsTheSessionBeforeLogin) {
-  app::SessionOutcome outcome = Run(TlsServer(), pop3_command::kCheckMail, {}, false);
+  SessionOutcome outcome = Run(TlsServer(), pop3_command::kCheckMail, {}, false);
   EXPECT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.error);
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/SessionRunner.h"
-#include "support/RecordingSinks.h"
 #include "integration/ScriptedServer.h"
+#include "integration/SessionRunner.h"
 #include "integration/TestMail.h"
 #include "mail/Pop3Session.h"
+#include "support/RecordingSinks.h"
 
 namespace sorvane::integration {
 namespace {
@@ -91,7 +91,7 @@ class Pop3FaultTest : public ::testing::Test {
     ASSERT_TRUE(server_->Start());
   }
 
-  app::SessionOutcome Run(int port, const std::string& command, int inactivityTimeoutMs = 10000) {
+  SessionOutcome Run(int port, const std::string& command, int inactivityTimeoutMs = 10000) {
     model::MailAccount account;
     account.address = "user@example.net";
     account.name = kAccountName;
@@ -100,13 +100,13 @@ class Pop3FaultTest : public ::testing::Test {
     account.server = "127.0.0.1:" + std::to_string(port);
     platform::TransportOptions options;
     options.inactivityTimeoutMs = inactivityTimeoutMs;
-    return app::RunSession(store_, account, command, status_, errors_, options, kSessionDeadline);
+    return RunSession(store_, account, command, status_, errors_, options, kSessionDeadline);
   }
 
   // What every failed session owes the user: the worker is idle again, the
   // account row says what went wrong in red, an error was reported, and no
   // DELE went out (nothing was tagged).
-  void ExpectCleanFailure(const app::SessionOutcome& outcome, const std::string& statusPrefix) {
+  void ExpectCleanFailure(const SessionOutcome& outcome, const std::string& statusPrefix) {
     EXPECT_TRUE(outcome.finished) << "the worker did not become idle";
     EXPECT_TRUE(outcome.error);
     RecordingStatus::Entry last = status_.last();
@@ -135,7 +135,7 @@ class Pop3FaultTest : public ::testing::Test {
 TEST_F(Pop3FaultTest, NobodyListening) {
   const int port = ClosedPort();
   ASSERT_NE(port, 0);
-  app::SessionOutcome outcome = Run(port, pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(port, pop3_command::kCheckMail);
   ExpectCleanFailure(outcome, "Error Connecting");
   EXPECT_EQ(status_.last().text, "Error Connecting");
   auto lock = store_.Lock();
@@ -155,7 +155,7 @@ TEST_F(Pop3FaultTest, DropInTheMiddleOfAMessage) {
     return mailbox.Answer(line);
   });
 
-  app::SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail);
   ExpectCleanFailure(outcome, "Error: ");
 
   auto lock = store_.Lock();
@@ -188,7 +188,7 @@ TEST_P(Pop3SilenceTest, InactivityTimeOutEndsTheSession) {
     return ServerActions{ServerAction::Send("+OK\r\n" + data.substr(0, data.size() / 3))};
   });
 
-  app::SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail, 500);
+  SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail, 500);
   ExpectCleanFailure(outcome, "Error: ");
 
   auto lock = store_.Lock();
@@ -220,7 +220,7 @@ TEST_F(Pop3FaultTest, NoiseBetweenRepliesIsIgnored) {
     return reply;
   });
 
-  app::SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail);
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(status_.last().text, "Completed (3 Msg)");
@@ -252,7 +252,7 @@ TEST_F(Pop3FaultTest, EndlessLineThenCloseStaysBounded) {
 
   ResetPeakResident();
   const long peakBefore = PeakResidentKiB();
-  app::SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail);
+  SessionOutcome outcome = Run(server_->port(), pop3_command::kCheckMail);
   const long peakAfter = PeakResidentKiB();
   ExpectCleanFailure(outcome, "Error: ");
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/SessionRunner.h"
 #include "common/TextUtil.h"
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
+#include "integration/SessionRunner.h"
 #include "integration/TestMail.h"
 #include "mail/Pop3Session.h"
 #include "mail/QuarantineStore.h"
@@ -73,8 +73,8 @@ class QuarantineCopyTest : public ::testing::Test {
 
   void Run(const std::string& command, mail::QuarantineStep* step = nullptr) {
     const int before = dovecot_.LoggedOutSessions();
-    app::SessionOutcome outcome =
-        app::RunSession(store_, account_, command, status_, errors_, {}, kSessionDeadline, step);
+    SessionOutcome outcome =
+        RunSession(store_, account_, command, status_, errors_, {}, kSessionDeadline, step);
     EXPECT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.error) << errors_.Transcript();
     EXPECT_TRUE(WaitUntil([&] { return dovecot_.LoggedOutSessions() > before; }, kServerSettle));

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/QuarantineCommands.h"
-#include "app/SessionRunner.h"
+#include "cli/QuarantineCommands.h"
 #include "filter/Classifier.h"
 #include "filter/Lists.h"
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
+#include "integration/SessionRunner.h"
 #include "integration/SmtpTestServer.h"
 #include "mail/Pop3Session.h"
 #include "mail/QuarantineStore.h"
@@ -83,8 +83,8 @@ class QuarantineLoopTest : public ::testing::TestWithParam<LoopCase> {
 
   void Run(const std::string& command, mail::QuarantineStep* step = nullptr) {
     const int before = dovecot_.LoggedOutSessions();
-    app::SessionOutcome outcome =
-        app::RunSession(store_, account_, command, status_, errors_, options_, kSessionDeadline, step);
+    SessionOutcome outcome =
+        RunSession(store_, account_, command, status_, errors_, options_, kSessionDeadline, step);
     EXPECT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.error) << errors_.Transcript();
     EXPECT_TRUE(WaitUntil([&] { return dovecot_.LoggedOutSessions() > before; }, kServerSettle));
@@ -163,7 +163,7 @@ TEST_P(QuarantineLoopTest, JunkIsQuarantinedDeletedRestoredAndNeverTaggedAgain) 
   // Restore both through the real SMTP server into the Maildir.
   std::ostringstream out;
   const int exit =
-      app::RestoreFiles(paths, quarantine_, smtpSettings_, {account_.address}, status_, errors_, out, options_);
+      cli::RestoreFiles(paths, quarantine_, smtpSettings_, {account_.address}, status_, errors_, out, options_);
   EXPECT_EQ(exit, 0) << out.str() << errors_.Transcript();
   EXPECT_EQ(out.str(), paths[0] + "\trestored\n" + paths[1] + "\trestored\n");
   for (const mail::QuarantineEntry& entry : index.ReadEntries()) EXPECT_EQ(entry.category, "Restored");
@@ -206,7 +206,7 @@ TEST_P(SmtpRefusalTest, AWrongPasswordRestoresNothing) {
   smtpSettings_.password = "wrong";
   std::ostringstream out;
   EXPECT_EQ(
-      app::RestoreFiles({path}, quarantine_, smtpSettings_, {account_.address}, status_, errors_, out, options_), 1);
+      cli::RestoreFiles({path}, quarantine_, smtpSettings_, {account_.address}, status_, errors_, out, options_), 1);
   EXPECT_EQ(out.str(), path + "\tfailed\n");
   ASSERT_EQ(errors_.errors().size(), 1u);
   EXPECT_EQ(errors_.errors()[0].rfind("SMTP Authentication Error:535", 0), 0u) << errors_.errors()[0];

@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/ConsoleUi.h"
 #include "app/MailDriver.h"
+#include "cli/ConsoleUi.h"
 #include "integration/EventLoop.h"
 #include "integration/ScriptedServer.h"
 #include "integration/TestMail.h"
@@ -110,7 +110,7 @@ class WebmailProxyTest : public ::testing::Test {
   fs::path folder;
   model::ListStore store;
   std::ostringstream console;
-  app::ConsoleUi ui{true, console};
+  cli::ConsoleUi ui{true, console};
   app::SessionServices services{store, ui, ui, nullptr, platform::TransportOptions{}};
   app::DriverSettings settings;
 };

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "app/MessageListModel.h"
-#include "ui/DemoMailbox.h"
+#include "demo/DemoMailbox.h"
 #include "ui/DesktopProgram.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageTable.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
   const std::filesystem::path started = std::filesystem::current_path();
 
-  ui::DemoMailbox demo;
+  sorvane::demo::DemoMailbox demo;
   std::string error;
   if (!demo.Start(std::string(SORVANE_DATA_DIR) + "/demo", error)) {
     std::cerr << error << "\n";

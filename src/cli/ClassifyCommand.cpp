@@ -1,0 +1,102 @@
+#include "cli/ClassifyCommand.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "cli/CommandArgs.h"
+#include "cli/ConsoleStore.h"
+#include "cli/ConsoleText.h"
+#include "cli/ConsoleUi.h"
+#include "cli/ExitCodes.h"
+#include "cli/MessageFiles.h"
+#include "common/TextUtil.h"
+#include "filter/Classifier.h"
+#include "filter/Dnsbl.h"
+#include "filter/Rules.h"
+#include "model/StatusFlags.h"
+#include "platform/CaresResolver.h"
+#include "store/FileIo.h"
+
+namespace sorvane::cli {
+
+int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostream& err,
+                  common::ErrorReporter& errors) {
+  ConsoleStore data(errors, options.dictionaryFolder);
+  if (!data.Load()) return kExitFailed;
+  model::ListStore& store = data.store;
+  {
+    auto lock = store.Lock();
+    filter::LoadRules(store);
+  }
+
+  filter::RuleSet rules(store);
+  platform::CaresResolver resolver;
+  filter::DnsblChecker dnsbl(store, resolver);
+  filter::Classifier classifier(store,
+                                filter::FilterServices{&data.dictionaries, &rules, &dnsbl, &data.learning.filter});
+
+  // Each readable file becomes a record of the chain, keyed by its path.
+  std::vector<std::pair<std::string, model::MailMessage*>> records;
+  bool unread = false;
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread)) {
+    std::string content;
+    if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
+      err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
+      unread = true;
+      continue;
+    }
+    if (file.inFolder && !StartsWithMessageHeader(content)) {
+      err << ConsoleText("sorvane-cli: skipped '" + file.shown + "': it does not start with a message header")
+          << "\n";
+      continue;
+    }
+    auto lock = store.Lock();
+    model::MailMessage* record = store.FindOrAddMessage(file.shown, "");
+    if (!record->hasHeaders) FillAsFetched(*record, content);
+    records.emplace_back(file.shown, record);
+  }
+
+  // One message after the other, each to the end (its DNS step included),
+  // as if they arrived in this order: a junk verdict's checksum catches the
+  // exact copies among the messages before it.
+  {
+    auto lock = store.Lock();
+    for (const auto& entry : records)
+      while (classifier.ClassifyStep(entry.second, lock) != 0) {
+      }
+  }
+
+  {
+    auto lock = store.Lock();
+    if (options.header) out << TabSeparatedLine({"file", "category", "reason", "status", "score"});
+    for (const auto& [file, record] : records) {
+      const std::string flags = model::StatusFlags(*record);
+      const std::string score = record->learnedScore < 0 ? "-" : common::Format("%.2f", record->learnedScore);
+      out << TabSeparatedLine({file, record->category, record->reason, flags.empty() ? "-" : flags, score});
+    }
+  }
+  out.flush();
+  if (options.save && !data.Save()) return kExitFailed;
+  return unread ? kExitFailed : kExitOk;
+}
+
+int RunClassifyCommand(const std::vector<std::string>& args, const CommandContext& context) {
+  std::string problem;
+  const std::optional<CommandArgs> parsed = ParseCommandArgs(args, {{"--save", "--header"}, {}}, "classify", problem);
+  if (!parsed) return UsageError(context, "classify", problem);
+  ClassifyOptions options;
+  options.paths = parsed->operands;
+  options.save = parsed->Has("--save");
+  options.header = parsed->Has("--header");
+  if (options.paths.empty()) return UsageError(context, "classify", "classify needs message files or folders");
+  // Relative paths start from the folder we were started in, not the data folder.
+  options.inputFolder = context.startFolder;
+  if (!EnterCommandFolder(context, options.save ? FolderUse::Write : FolderUse::Read, options.dictionaryFolder))
+    return kExitFailed;
+  ConsoleUi ui(false);
+  ui.LogErrorsTo("ErrorLog.txt");
+  return ClassifyFiles(options, context.io.out, context.io.err, ui);
+}
+
+}  // namespace sorvane::cli
