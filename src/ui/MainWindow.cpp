@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/StartupFolders.h"
 #include "platform/DisplayText.h"
 #include "ui/AccountsList.h"
 #include "ui/BinsPanel.h"
@@ -223,10 +224,15 @@ void MainWindow::Start(bool minimized, bool useTray) {
     auto lock = engine_.store().Lock();
     noAccounts = engine_.store().accounts.empty();
   }
-  if (noAccounts && hooks_.runSetupWizard && hooks_.runSetupWizard(this)) {
+  const bool accountAdded = noAccounts && hooks_.runSetupWizard && hooks_.runSetupWizard(this);
+  if (accountAdded) {
     engine_.OptionsChanged();
     FillAccounts();
   }
+  // The window is up: the folder checks may ask their questions over it
+  // before the engine starts with the folders.
+  app::PrepareFolders(engine_.config(), ui_);
+  engine_.Start();
   timer_.start(kTimerMs);
   ShowQuarantineControls();
   RefreshList();
@@ -288,7 +294,7 @@ void MainWindow::Tick() {
 void MainWindow::RefreshList() {
   if (closing_ || refreshing_) return;
   refreshing_ = true;
-  engine_.currentBin = filter_.bin();
+  engine_.SetCurrentBin(filter_.bin());
   ShowRefresh(engine_.Refresh());
   refreshing_ = false;
 }
@@ -332,19 +338,14 @@ void MainWindow::ShowListOrHint(const app::RefreshOutcome& outcome) {
 void MainWindow::ChooseBin(model::Bin bin) {
   filter_.SetBin(bin);
   bins_->SetBin(bin);
-  seenTotal_ = ServersTotal();
+  engine_.MailSeen();
   UpdateTray();
   RefreshList();
   emit binClicked(bin);
 }
 
-int MainWindow::ServersTotal() {
-  auto lock = engine_.store().Lock();
-  return engine_.store().serversTotal;
-}
-
 void MainWindow::UpdateTray() {
-  tray_->Update(LookOfTray(ServersTotal(), seenTotal_, !engine_.driver().AllWorkersIdle()));
+  tray_->Update(LookOfTray(engine_.TrayTotals().newMail(), engine_.Checking()));
 }
 
 // The selected message ------------------------------------------------------------------------
@@ -406,8 +407,8 @@ void MainWindow::EditOptions() {
   RefreshList();
 }
 
-void MainWindow::ShowAccountStatus(const std::string& account, const std::string& text, long code) {
-  accounts_->ShowStatus(account, text, code);
+void MainWindow::ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) {
+  accounts_->ShowStatus(account, text, state);
 }
 
 void MainWindow::SetProgress(int percent) { progress_->setValue(std::clamp(percent, 0, 100)); }

@@ -46,10 +46,11 @@ class MainWindow : public QMainWindow {
   MainWindow(app::Engine& engine, WindowUi& ui, const WindowHooks& hooks, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The window's set-up once the engine has started: placement, the
+  // The window's set-up once the engine has loaded its data: placement, the
   // accounts (the setup wizard first when there is none), the tray, the
-  // timer, and a first check of mail. Shows the window (minimized when
-  // asked). `useTray` false: no tray icon even where the desktop has one.
+  // folder checks, the engine's start, the timer and a first
+  // check of mail. Shows the window (minimized when asked). `useTray` false:
+  // no tray icon even where the desktop has one.
   void Start(bool minimized, bool useTray = true);
 
   // The refresh: the engine's part (clean-up, counts, status, sound), then
@@ -77,7 +78,7 @@ class MainWindow : public QMainWindow {
   void BringForward();
 
   // What the engine shows, on this thread (through WindowUi).
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code);
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state);
   void SetProgress(int percent);
   void SetStatusLabel(const std::string& text);
   void ShowStopControls(bool shown);
@@ -131,8 +132,6 @@ class MainWindow : public QMainWindow {
   void UpdateTray();
   void EditOptions();
   void SaveLayout();
-  // The servers' message total.
-  int ServersTotal();
 
   app::Engine& engine_;
   WindowUi& ui_;
@@ -170,8 +169,6 @@ class MainWindow : public QMainWindow {
   bool showingSelected_ = false;
   // The message the preview shows.
   std::optional<app::MessageKey> previewKey_;
-  // The servers' total the user has seen (the tray turns green above it).
-  int seenTotal_ = 0;
 };
 
 }  // namespace sorvane::ui

@@ -128,7 +128,7 @@ class MainWindowTest : public ::testing::Test {
   // Checks mail again, after the server changed.
   void CheckAgain() {
     program->window()->CheckMail();
-    ASSERT_TRUE(test::WaitFor([&] { return program->engine()->driver().AllWorkersIdle(); }, 60s));
+    ASSERT_TRUE(test::WaitFor([&] { return !program->engine()->Checking(); }, 60s));
     Settle();
   }
 
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, TheFirstCheckFillsTheListAndTheBinsCountTheRecords) {
   EXPECT_EQ(Cell(spam, Column::Delete), "X");
   EXPECT_TRUE(Table().model()->index(spam, 0).data(Qt::BackgroundRole).isValid());
   EXPECT_EQ(Cell(RowWithSubject("Lunch on Friday"), Column::Address), "ann.lee@example.com");
-  EXPECT_EQ(window.accounts()->CodeOf("Home"), 0) << window.accounts()->StatusOf("Home").toStdString();
+  EXPECT_EQ(window.accounts()->StateOf("Home"), model::AccountState::Completed) << window.accounts()->StatusOf("Home").toStdString();
 
   model::BinCounts counts;
   {
@@ -407,9 +407,9 @@ TEST_F(MainWindowTest, AnAccountThatCannotConnectShowsARedRowAndTheError) {
   });
   server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you."));
   MainWindow& window = StartProgram();
-  ASSERT_TRUE(test::WaitFor([&] { return window.accounts()->CodeOf("Closed") == 255; }, 10s));
+  ASSERT_TRUE(test::WaitFor([&] { return window.accounts()->StateOf("Closed") == model::AccountState::Failed; }, 10s));
   EXPECT_EQ(window.accounts()->StatusOf("Closed"), "Error Connecting");
-  EXPECT_EQ(window.accounts()->CodeOf("Home"), 0);
+  EXPECT_NE(window.accounts()->StateOf("Home"), model::AccountState::Failed);
   const int row = window.accounts()->findItems("Closed", Qt::MatchExactly).front()->row();
   EXPECT_EQ(window.accounts()->item(row, 1)->background().color(), QColor(255, 0, 0));
   // The worker's error waited for the window's timer, and was shown there.
