@@ -16,6 +16,7 @@
 
 #include "app/StartupFolders.h"
 #include "platform/DisplayText.h"
+#include "ui/AboutBox.h"
 #include "ui/AccountsList.h"
 #include "ui/BinsPanel.h"
 #include "ui/ColourLegend.h"
@@ -25,6 +26,7 @@
 #include "ui/MessagePreview.h"
 #include "ui/MessageTable.h"
 #include "ui/TrayIcon.h"
+#include "ui/TutorialGuide.h"
 #include "ui/WindowUi.h"
 
 namespace sorvane::ui {
@@ -147,6 +149,9 @@ void MainWindow::BuildToolBars() {
   removeDeleted_->setVisible(false);
   launchMailApp_ = mail->addAction("Launch email App", this, &MainWindow::LaunchMailApp);
   launchMailApp_->setToolTip("Launch Email Application");
+  stopTutorial_ = mail->addAction("Stop Tutorial");
+  stopTutorial_->setToolTip("End the getting-started tutorial");
+  stopTutorial_->setVisible(false);
   mail->addSeparator();
   showQuarantine_ = mail->addAction("Show Quarantine", this, [this] {
     if (hooks_.showQuarantine) hooks_.showQuarantine(this);
@@ -202,6 +207,8 @@ void MainWindow::BuildMenu() {
   });
   contacts->setEnabled(static_cast<bool>(hooks_.editContacts));
   program->addSeparator();
+  about_ = program->addAction("&About", this, [this] { OpenAboutBox(this); });
+  program->addSeparator();
   program->addAction("E&xit", this, &MainWindow::RequestExit);
 }
 
@@ -236,6 +243,11 @@ void MainWindow::Start(bool minimized, bool useTray) {
   timer_.start(kTimerMs);
   ShowQuarantineControls();
   RefreshList();
+  // The tutorial follows from the first check on: before it, the servers'
+  // total of nothing would read as an empty mailbox.
+  tutorial_ = new TutorialGuide(*this, engine_, *stopTutorial_);
+  if (accountAdded) tutorial_->On(TutorialEvent::GettingStartedDone);
+  tutorial_->Show();
   CheckMail();
   table_->setFocus();
 }

@@ -28,6 +28,7 @@ class MessageActions;
 class MessagePreview;
 class MessageTable;
 class TrayIcon;
+class TutorialGuide;
 class WindowUi;
 
 // The main window ("Sorvane"): the message list over the bins, the bins
@@ -48,7 +49,7 @@ class MainWindow : public QMainWindow {
 
   // The window's set-up once the engine has loaded its data: placement, the
   // accounts (the setup wizard first when there is none), the tray, the
-  // folder checks, the engine's start, the timer and a first
+  // folder checks, the engine's start, the timer, the tutorial and a first
   // check of mail. Shows the window (minimized when asked). `useTray` false:
   // no tray icon even where the desktop has one.
   void Start(bool minimized, bool useTray = true);
@@ -98,6 +99,11 @@ class MainWindow : public QMainWindow {
   QAction* checkMailAction() const { return checkMail_; }
   QAction* stopAction() const { return stop_; }
   QAction* removeDeletedAction() const { return removeDeleted_; }
+  QAction* launchMailAppAction() const { return launchMailApp_; }
+  QAction* stopTutorialAction() const { return stopTutorial_; }
+  QAction* aboutAction() const { return about_; }
+  // Null before Start.
+  TutorialGuide* tutorialGuide() const { return tutorial_; }
   QAction* showQuarantineAction() const { return showQuarantine_; }
   QAction* quarantineOffLabel() const { return quarantineOff_; }
   QSplitter* listSplitter() const { return listSplit_; }
@@ -161,6 +167,9 @@ class MainWindow : public QMainWindow {
   QAction* launchMailApp_ = nullptr;
   QAction* showQuarantine_ = nullptr;
   QAction* quarantineOff_ = nullptr;
+  QAction* stopTutorial_ = nullptr;
+  QAction* about_ = nullptr;
+  TutorialGuide* tutorial_ = nullptr;
 
   QTimer timer_;
   bool ticking_ = false;
