@@ -117,7 +117,8 @@ bool AccountWorker::Wait(int milliseconds) {
 }
 
 void AccountWorker::EndSession(bool interrupted) {
-  if (interrupted && session_ && state_.idle == 0) services_.status.ShowAccountStatus(account_.name, "Interrupted", 0);
+  if (interrupted && session_ && state_.idle == 0)
+    services_.status.ShowAccountStatus(account_.name, "Interrupted", model::AccountState::Interrupted);
   session_.reset();
   state_.currentIndex = 0;
 }

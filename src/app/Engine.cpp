@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -29,7 +30,8 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
       dnsbl_(std::make_unique<filter::DnsblChecker>(store_, *resolver_)),
       classifier_(store_, filter::FilterServices{&dictionaries_, &rules_, dnsbl_.get(), &learning_.filter}),
       classifierWorker_(store_, classifier_, options_.classifierPauses),
-      driver_(SessionServices{store_, relay_, deferred_, options_.quarantine, options_.transport, options_.webmailProxyPort},
+      driver_(SessionServices{store_, relay_, deferred_, options_.quarantine, options_.transport,
+                              options_.webmailProxyPort, options_.makeTransport},
               ui_, DriverSettings{}) {
   store_.status = &relay_;
 }
@@ -44,16 +46,19 @@ store::Persistence Engine::Files() {
   return persistence;
 }
 
-bool Engine::Start() {
+bool Engine::Load() {
   store::Persistence persistence = Files();
-  const bool loaded = store::LoadAll(persistence) == 1;
+  loaded_ = store::LoadAll(persistence) == 1;
   deferred_.ShowPending();
-  if (!loaded) return false;
-  {
-    auto lock = store_.Lock();
-    filter::LoadRules(store_);
-  }
-  PrepareFolders(config_, ui_);
+  if (!*loaded_) return false;
+  auto lock = store_.Lock();
+  filter::LoadRules(store_);
+  return true;
+}
+
+bool Engine::Start() {
+  if (!loaded_ && !Load()) return false;
+  if (!*loaded_ || started_) return *loaded_;
   PurgeExpiredQuarantine(config_);
   ConfigureDriver();
   LoadMessageCache();
@@ -170,7 +175,30 @@ TickResult Engine::Tick() {
 
 RefreshOutcome Engine::Refresh() {
   relay_.changed = false;
-  return RefreshEngine(store_, driver_, ui_, currentBin, config_.notifySound);
+  return RefreshEngine(store_, driver_, ui_, currentBin_, config_.notifySound);
+}
+
+MailTotals Engine::TrayTotals() {
+  MailTotals totals;
+  {
+    auto lock = store_.Lock();
+    totals.servers = store_.serversTotal;
+  }
+  seenTotal_ = std::max(0, seenTotal_ - relay_.deletions.exchange(0));
+  totals.seen = seenTotal_;
+  if (!totals.newMail() && !Checking()) seenTotal_ = totals.seen = totals.servers;
+  return totals;
+}
+
+int Engine::ServersTotal() {
+  auto lock = store_.Lock();
+  return store_.serversTotal;
+}
+
+void Engine::MailSeen() {
+  relay_.deletions = 0;
+  auto lock = store_.Lock();
+  seenTotal_ = store_.serversTotal;
 }
 
 bool Engine::Settled() {

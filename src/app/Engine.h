@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AccountResults.h"
 #include "app/DeferredReporter.h"
 #include "app/ListRefresh.h"
 #include "app/MailDriver.h"
@@ -26,6 +27,14 @@
 
 namespace sorvane::app {
 
+// The messages on the servers against the total the user has seen: the
+// tray shows new mail while there are more.
+struct MailTotals {
+  int servers = 0;
+  int seen = 0;
+  bool newMail() const { return servers > seen; }
+};
+
 // What one timer tick did.
 struct TickResult {
   // The tick of the slow cadence (about every ten seconds): the tray follows.
@@ -41,6 +50,8 @@ struct EngineOptions {
   // thread leaves the processor to it; the command line runs without them).
   filter::ClassifierWorker::Pauses classifierPauses{};
   platform::TransportOptions transport;
+  // Makes each session's connection; empty: the platform's sockets.
+  TransportFactory makeTransport = nullptr;
   int webmailProxyPort = mail::kWebmailProxyPort;
   // Asks the desktop for its mail program; empty: not asked.
   std::function<std::optional<std::string>()> findMailClient = platform::FindDefaultMailClient;
@@ -61,10 +72,14 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Loads everything (settings, configuration, lists, rules, and the cached
-  // records), checks the quarantine and attachment folders, removes expired
-  // quarantine entries, starts the workers and the classification thread.
-  // False when loading failed.
+  // Loads the settings, the configuration, the lists and the rules; false
+  // when loading failed. Asks nothing: between Load and Start the caller
+  // checks the quarantine and attachment folders (PrepareFolders in
+  // app/StartupFolders.h) where it can show their questions.
+  bool Load();
+  // Loads first unless Load ran; then removes expired quarantine entries,
+  // takes the cached records, starts the workers and the classification
+  // thread. False when loading failed.
   bool Start();
   // The exit order: Stop, the classification thread, "Exit" to the workers,
   // save everything (the message cache last), end the workers and the
@@ -86,11 +101,27 @@ class Engine {
   // Refreshes now (what the timer does when records changed).
   RefreshOutcome Refresh();
 
+  // The totals for the tray. The seen total first follows the deletions
+  // made since the last call and, while no account checks, the servers'
+  // total down (mail deleted or read elsewhere).
+  MailTotals TrayTotals();
+  // The messages on the servers at their last listing.
+  int ServersTotal();
+  // The user looked at the list (chose a bin): all the servers hold counts
+  // as seen.
+  void MailSeen();
+
+  // Some account's session runs (a worker is not idle).
+  bool Checking() const { return !driver_.AllWorkersIdle(); }
   // Every worker idle and every record classified (its DNS step included).
   bool Settled();
   // Runs the event loop until Settled(), the deadline, or `giveUp` (when
   // given) holds; whether it settled.
   bool WaitUntilSettled(std::chrono::milliseconds deadline, const std::function<bool()>& giveUp = {});
+
+  // How the account's check stands, or how it ended once every worker is
+  // idle (its last status, the error it showed). Callable from any thread.
+  AccountResult accountResult(const std::string& account) const { return relay_.results.Of(account); }
 
   model::ListStore& store() { return store_; }
   store::AppConfig& config() { return config_; }
@@ -98,7 +129,9 @@ class Engine {
   filter::Classifier& classifier() { return classifier_; }
   filter::DictionarySet& dictionaries() { return dictionaries_; }
   store::LearningStore& learning() { return learning_; }
-  model::Bin currentBin = model::Bin::AllMessages;
+  // The bin the list shows: the refresh counts it as shown.
+  model::Bin currentBin() const { return currentBin_; }
+  void SetCurrentBin(model::Bin bin) { currentBin_ = bin; }
 
  private:
   // The data files and services that loading and saving work with.
@@ -117,8 +150,9 @@ class Engine {
   class StatusRelay : public model::StatusSink {
    public:
     explicit StatusRelay(UserInterface& ui) : ui_(ui) {}
-    void ShowAccountStatus(const std::string& account, const std::string& text, long code) override {
-      ui_.ShowAccountStatus(account, text, code);
+    void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override {
+      results.Record(account, text, state);
+      ui_.ShowAccountStatus(account, text, state);
     }
     void SetProgress(int percent) override { ui_.SetProgress(percent); }
     void SetStatusLine(const std::string& text) override { ui_.SetStatusLine(text); }
@@ -126,7 +160,10 @@ class Engine {
       changed = true;
       ui_.SetListChanged();
     }
+    void MessageDeleted() override { ++deletions; }
     std::atomic<bool> changed{false};
+    std::atomic<int> deletions{0};  // not yet taken off the seen total
+    AccountResults results;
 
    private:
     UserInterface& ui_;
@@ -150,7 +187,10 @@ class Engine {
   std::unique_ptr<mail::QuarantineWriter> quarantine_;
   std::unique_ptr<store::MessageCache> cache_;
   MailDriver driver_;
+  model::Bin currentBin_ = model::Bin::AllMessages;
+  int seenTotal_ = 0;
   int ticks_ = 0;
+  std::optional<bool> loaded_;
   bool started_ = false;
 };
 

@@ -43,12 +43,14 @@ bool MessageListModel::Row::operator==(const Row& other) const {
 MessageListModel::MessageListModel(model::ListStore& store, QObject* parent)
     : QAbstractTableModel(parent), store_(store) {}
 
-std::string MessageListModel::Key(int number, const std::string& uid) { return std::to_string(number) + ' ' + uid; }
+std::string MessageListModel::Key(const MessageKey& key) {
+  // The uid's length keeps apart the uid and the account whatever bytes they hold.
+  return std::to_string(key.number) + ' ' + std::to_string(key.uid.size()) + ' ' + key.uid + key.account;
+}
 
 MessageListModel::Row MessageListModel::MakeRow(const model::MailMessage& m) const {
   Row row;
-  row.number = m.number;
-  row.uid = m.uid;
+  row.key = MessageKey{m.account, m.number, m.uid};
   row.messageId = m.messageId;
   for (int bin = 0; bin < model::kBinCount; ++bin)
     if (model::BinShows(static_cast<model::Bin>(bin), m)) row.bins |= 1u << bin;
@@ -93,17 +95,17 @@ void MessageListModel::Refresh() {
   }
   std::unordered_map<std::string, int> freshRowOfKey;
   freshRowOfKey.reserve(fresh.size());
-  for (int i = 0; i < static_cast<int>(fresh.size()); ++i) freshRowOfKey.emplace(Key(fresh[i].number, fresh[i].uid), i);
+  for (int i = 0; i < static_cast<int>(fresh.size()); ++i) freshRowOfKey.emplace(Key(fresh[i].key), i);
 
   // Rows whose record is gone, from the end so the row numbers ahead stay
   // right, a run of neighbours at a time.
   for (int last = static_cast<int>(rows_.size()) - 1; last >= 0;) {
-    if (freshRowOfKey.count(Key(rows_[last].number, rows_[last].uid)) != 0) {
+    if (freshRowOfKey.count(Key(rows_[last].key)) != 0) {
       --last;
       continue;
     }
     int first = last;
-    while (first > 0 && freshRowOfKey.count(Key(rows_[first - 1].number, rows_[first - 1].uid)) == 0) --first;
+    while (first > 0 && freshRowOfKey.count(Key(rows_[first - 1].key)) == 0) --first;
     beginRemoveRows({}, first, last);
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
     endRemoveRows();
@@ -113,7 +115,7 @@ void MessageListModel::Refresh() {
 
   std::vector<bool> held(fresh.size(), false);
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    const int from = freshRowOfKey.at(Key(rows_[i].number, rows_[i].uid));
+    const int from = freshRowOfKey.at(Key(rows_[i].key));
     held[from] = true;
     if (rows_[i] == fresh[from]) continue;
     rows_[i] = std::move(fresh[from]);
@@ -134,11 +136,11 @@ void MessageListModel::Refresh() {
 void MessageListModel::Reindex() {
   rowOfKey_.clear();
   rowOfKey_.reserve(rows_.size());
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) rowOfKey_.emplace(Key(rows_[i].number, rows_[i].uid), i);
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) rowOfKey_.emplace(Key(rows_[i].key), i);
 }
 
-int MessageListModel::RowOf(int number, const std::string& uid) const {
-  auto found = rowOfKey_.find(Key(number, uid));
+int MessageListModel::RowOf(const MessageKey& key) const {
+  auto found = rowOfKey_.find(Key(key));
   return found == rowOfKey_.end() ? -1 : found->second;
 }
 
@@ -165,9 +167,11 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
       return row.colour != 0 ? QVariant(FromBgr(row.colour).lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black))
                              : QVariant();
     case NumberRole:
-      return row.number;
+      return row.key.number;
     case UidRole:
-      return QString::fromStdString(row.uid);
+      return QString::fromStdString(row.key.uid);
+    case AccountRole:
+      return QString::fromStdString(row.key.account);
     case MessageIdRole:
       return QString::fromStdString(row.messageId);
     case BinsRole:

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/MessageKey.h"
 #include "model/Bins.h"
 #include "model/ListStore.h"
 
@@ -26,8 +27,9 @@ class MessageListModel : public QAbstractTableModel {
  public:
   enum Column { Read, Date, From, Address, Subject, Attach, Size, Category, Delete, Account, To, Reason, ColumnCount };
   enum Role {
-    NumberRole = Qt::UserRole + 1,  // the record's sequence number: with the uid, the row's key
+    NumberRole = Qt::UserRole + 1,  // the record's sequence number: with the uid and account, the row's key
     UidRole,
+    AccountRole,  // the record's account name as stored
     MessageIdRole,
     SortRole,  // what the column sorts by
     BinsRole,  // bit n set when bin n shows the record
@@ -39,8 +41,8 @@ class MessageListModel : public QAbstractTableModel {
   void SetShowSimple(bool on) { showSimple_ = on; }
   // Reads the chain again; takes the store lock itself.
   void Refresh();
-  // The row of the record with this number and uid, or -1.
-  int RowOf(int number, const std::string& uid) const;
+  // The row of the record with this key, or -1.
+  int RowOf(const MessageKey& key) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,8 +51,7 @@ class MessageListModel : public QAbstractTableModel {
 
  private:
   struct Row {
-    int number = 0;
-    std::string uid;
+    MessageKey key;
     std::string messageId;
     std::array<QString, ColumnCount> cells;
     qint64 size = 0;
@@ -61,7 +62,7 @@ class MessageListModel : public QAbstractTableModel {
     bool operator==(const Row& other) const;
   };
   Row MakeRow(const model::MailMessage& message) const;
-  static std::string Key(int number, const std::string& uid);
+  static std::string Key(const MessageKey& key);
   void Reindex();
 
   model::ListStore& store_;

@@ -8,15 +8,13 @@
 namespace sorvane::app {
 namespace {
 
-constexpr long kErrorColour = 255;
-
 void Failed(const SessionServices& services, mail::WorkerState& worker, const model::MailAccount& account,
             const std::string& text) {
   {
     auto lock = services.store.Lock();
     services.store.lastErrorText = text;
   }
-  services.status.ShowAccountStatus(account.name, "Error Connecting", kErrorColour);
+  services.status.ShowAccountStatus(account.name, "Error Connecting", model::AccountState::Failed);
   worker.currentIndex = 0;
   worker.idle = 1;
 }
@@ -45,8 +43,11 @@ std::unique_ptr<mail::Pop3Session> StartSession(const SessionServices& services,
   }
   worker.account = account;
   worker.userName = account.user;
+  std::unique_ptr<common::Transport> transport = services.makeTransport
+                                                     ? services.makeTransport(services.transport)
+                                                     : std::make_unique<platform::QtTransport>(services.transport);
   auto session = std::make_unique<mail::Pop3Session>(
-      std::make_unique<platform::QtTransport>(services.transport),
+      std::move(transport),
       mail::Pop3Context{services.store, worker, services.status, services.errors, services.quarantine},
       mail::Pop3Login{account.name, account.user, account.password, address->host}, command, retrieveUid);
   worker.idle = 0;

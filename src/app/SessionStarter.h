@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "common/ErrorReporter.h"
+#include "common/Transport.h"
 #include "mail/Pop3Session.h"
 #include "mail/QuarantineStep.h"
 #include "mail/Webmail.h"
@@ -15,6 +17,9 @@
 
 namespace sorvane::app {
 
+// Makes the connection of one session, on the thread that runs it.
+using TransportFactory = std::function<std::unique_ptr<common::Transport>(const platform::TransportOptions& options)>;
+
 // What every POP3 session of the program is made with.
 struct SessionServices {
   model::ListStore& store;
@@ -24,6 +29,8 @@ struct SessionServices {
   platform::TransportOptions transport;
   // Where the local webmail proxy listens.
   int webmailProxyPort = mail::kWebmailProxyPort;
+  // Empty: a platform::QtTransport with `transport`.
+  TransportFactory makeTransport = nullptr;
 };
 
 // Whether an account is read through the local webmail proxy.

@@ -8,7 +8,8 @@ namespace sorvane::app {
 
 model::MailMessage* FindRecord(model::ListStore& store, const MessageKey& key) {
   for (model::MailMessage& message : store.messages())
-    if (message.number == key.number && message.uid == key.uid && !message.withdrawn) return &message;
+    if (message.number == key.number && message.uid == key.uid && message.account == key.account && !message.withdrawn)
+      return &message;
   return nullptr;
 }
 

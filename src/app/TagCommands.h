@@ -3,17 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "app/MessageKey.h"
 #include "filter/Classifier.h"
 #include "model/ListStore.h"
 
 namespace sorvane::app {
-
-// A row of the message list: the record's sequence number and uid.
-struct MessageKey {
-  int number = 0;
-  std::string uid;
-  bool operator==(const MessageKey&) const = default;
-};
 
 // The record with this key that is not withdrawn; null when none. The caller
 // holds the store lock.

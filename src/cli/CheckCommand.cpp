@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Engine.h"
+#include "app/StartupFolders.h"
 #include "cli/CheckSummary.h"
 #include "cli/CommandArgs.h"
 #include "cli/CommandInput.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t kLongestTimeoutSeconds = 3600;
 // How long a session that has sent QUIT may wait for the server's reply.
 constexpr int kQuitGraceMs = 5000;
-constexpr long kErrorColour = 255;
 
 // No pauses: nothing else shares the processor with the engine here.
 filter::ClassifierWorker::Pauses BriskPauses() {
@@ -63,12 +63,12 @@ std::string InterruptedLine(const std::vector<AccountSummary>& summaries, bool s
 // account's "Completed" status, the records of messages gone from the
 // server withdrawn) comes with the server's reply. Waits a short grace for
 // every account's status to show how its session ended.
-void AwaitSessionEnds(const ConsoleUi& ui, const std::vector<std::string>& accounts,
+void AwaitSessionEnds(const app::Engine& engine, const std::vector<std::string>& accounts,
                       const std::function<bool()>& giveUp) {
   const auto ended = [&] {
     for (const std::string& account : accounts) {
-      const std::string status = ui.AccountStatus(account);
-      if (status.rfind("Completed", 0) != 0 && ui.AccountStatusCode(account) != kErrorColour) return false;
+      const model::AccountState state = engine.accountResult(account).state;
+      if (state != model::AccountState::Completed && state != model::AccountState::Failed) return false;
     }
     return true;
   };
@@ -90,7 +90,9 @@ int RunCheck(const CheckCommandOptions& options, std::ostream& out, std::ostream
   engineOptions.classifierPauses = BriskPauses();
   engineOptions.transport.inactivityTimeoutMs = static_cast<int>(options.timeout.count()) * 1000;
   app::Engine engine(ui, engineOptions);
-  if (!engine.Start()) return kExitFailed;
+  if (!engine.Load()) return kExitFailed;
+  app::PrepareFolders(engine.config(), ui);
+  engine.Start();
 
   std::vector<std::string> accounts;
   std::set<std::string> known;
@@ -112,7 +114,7 @@ int RunCheck(const CheckCommandOptions& options, std::ostream& out, std::ostream
     engine.CheckMail();
     settled = engine.WaitUntilSettled(options.deadline, interrupted);
   }
-  if (settled) AwaitSessionEnds(ui, accounts, interrupted);
+  if (settled) AwaitSessionEnds(engine, accounts, interrupted);
   std::vector<RecordRow> seen;
   {
     auto lock = engine.store().Lock();
@@ -121,7 +123,7 @@ int RunCheck(const CheckCommandOptions& options, std::ostream& out, std::ostream
   if (options.deleteTagged && settled && !interrupted()) {
     engine.RemoveDeleted();
     settled = engine.WaitUntilSettled(options.deadline, interrupted);
-    if (settled) AwaitSessionEnds(ui, accounts, interrupted);
+    if (settled) AwaitSessionEnds(engine, accounts, interrupted);
   }
   if (interrupted()) {
     engine.Stop();
@@ -150,7 +152,7 @@ int RunCheck(const CheckCommandOptions& options, std::ostream& out, std::ostream
   const bool saved = ui.failureCount() == failuresBeforeSave;
   // Once the workers have ended: an interrupted account's last status is
   // then "Interrupted".
-  AddOutcomes(summaries, ui);
+  AddOutcomes(summaries, engine);
   out << table.str() << std::flush;
 
   bool allDone = settled && ui.failureCount() == 0;

@@ -1,12 +1,11 @@
 #include "cli/CheckSummary.h"
 
+#include "app/Engine.h"
 #include "common/ControlBytes.h"
 
 namespace sorvane::cli {
 
 namespace {
-
-constexpr const char* kCompleted = "Completed";
 
 std::string Count(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -42,11 +41,12 @@ std::vector<AccountSummary> CountAccounts(const std::vector<std::string>& accoun
   return summaries;
 }
 
-void AddOutcomes(std::vector<AccountSummary>& summaries, const ConsoleUi& ui) {
+void AddOutcomes(std::vector<AccountSummary>& summaries, const app::Engine& engine) {
   for (AccountSummary& summary : summaries) {
-    summary.lastStatus = ui.AccountStatus(summary.account);
-    summary.errors = ui.AccountErrors(summary.account);
-    summary.checked = summary.errors == 0 && summary.lastStatus.rfind(kCompleted, 0) == 0;
+    const app::AccountResult result = engine.accountResult(summary.account);
+    summary.lastStatus = result.status;
+    summary.errors = result.errors;
+    summary.checked = summary.errors == 0 && result.state == model::AccountState::Completed;
   }
 }
 

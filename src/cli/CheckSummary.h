@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/ConsoleUi.h"
 #include "cli/RecordTable.h"
 #include "model/ListStore.h"
+
+namespace sorvane::app {
+class Engine;
+}
 
 namespace sorvane::cli {
 
@@ -33,9 +36,9 @@ std::vector<AccountSummary> CountAccounts(const std::vector<std::string>& accoun
                                           const model::ListStore& store, const std::set<std::string>& known,
                                           bool deleting);
 
-// Adds how each account's check ended, as its status shows it once its
-// worker has ended.
-void AddOutcomes(std::vector<AccountSummary>& summaries, const ConsoleUi& ui);
+// Adds how each account's check ended, as the engine's result for it says
+// once its worker has ended.
+void AddOutcomes(std::vector<AccountSummary>& summaries, const app::Engine& engine);
 
 // "Home: checked, 13 messages, 3 new, 2 junk, 2 deleted, 2 quarantined, 0 errors",
 // or "Home: not checked (Error Connecting), ..." when its check did not complete.

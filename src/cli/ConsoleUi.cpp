@@ -15,8 +15,6 @@ namespace sorvane::cli {
 
 namespace {
 
-// The status code of an account's row in red: an error.
-constexpr long kErrorColour = 255;
 constexpr const char* kAccountLine = "Acct:";
 
 // The engine's titles that speak of another platform or of a socket, as
@@ -106,14 +104,11 @@ void ConsoleUi::ShowError(const std::string& text, const std::string& console) {
   WriteLine("sorvane-cli: " + console);
 }
 
-void ConsoleUi::ShowAccountStatus(const std::string& account, const std::string& text, long code) {
+void ConsoleUi::ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState) {
   std::lock_guard lock(mutex_);
-  Row& row = accounts_[account];
-  const bool changed = row.text != text || row.code != code;
-  if (changed && code == kErrorColour) ++row.errors;
-  row.text = text;
-  row.code = code;
-  if (changed && verbose_) WriteLine(account + ": " + text);
+  std::string& shown = accounts_[account];
+  if (shown != text && verbose_) WriteLine(account + ": " + text);
+  shown = text;
 }
 
 void ConsoleUi::SetProgress(int percent) {
@@ -167,19 +162,7 @@ int ConsoleUi::ShowAppMessage(const std::string& text, const std::string& captio
 std::string ConsoleUi::AccountStatus(const std::string& account) const {
   std::lock_guard lock(mutex_);
   auto it = accounts_.find(account);
-  return it == accounts_.end() ? std::string() : it->second.text;
-}
-
-long ConsoleUi::AccountStatusCode(const std::string& account) const {
-  std::lock_guard lock(mutex_);
-  auto it = accounts_.find(account);
-  return it == accounts_.end() ? 0 : it->second.code;
-}
-
-int ConsoleUi::AccountErrors(const std::string& account) const {
-  std::lock_guard lock(mutex_);
-  auto it = accounts_.find(account);
-  return it == accounts_.end() ? 0 : it->second.errors;
+  return it == accounts_.end() ? std::string() : it->second;
 }
 
 int ConsoleUi::progress() const {

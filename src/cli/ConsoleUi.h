@@ -28,7 +28,7 @@ class ConsoleUi : public app::UserInterface {
   // data folder); none is logged before.
   void LogErrorsTo(const std::string& path);
 
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override;
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override;
   void SetProgress(int percent) override;
   void SetStatusLine(const std::string& text) override;
   void SetListChanged() override;
@@ -36,11 +36,9 @@ class ConsoleUi : public app::UserInterface {
   std::string ReportError(const std::string& message, int code, const std::string& detail = {}) override;
   int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
 
-  // The last values reported; empty / 0 when none came.
+  // The last values reported; empty / 0 when none came. (How an account's
+  // check ended is the engine's accountResult.)
   std::string AccountStatus(const std::string& account) const;
-  long AccountStatusCode(const std::string& account) const;
-  // How many times the account's status turned to an error.
-  int AccountErrors(const std::string& account) const;
   int progress() const;
   std::string statusLine() const;
   bool listChanged() const;
@@ -51,12 +49,6 @@ class ConsoleUi : public app::UserInterface {
   std::string lastError() const;
 
  private:
-  struct Row {
-    std::string text;
-    long code = 0;
-    int errors = 0;
-  };
-
   // Writes one line; the caller holds mutex_.
   void WriteLine(const std::string& text);
   // Logs an error's text and writes its console form; the caller holds mutex_.
@@ -65,7 +57,7 @@ class ConsoleUi : public app::UserInterface {
   bool verbose_;
   std::ostream& out_;
   mutable std::mutex mutex_;
-  std::map<std::string, Row> accounts_;
+  std::map<std::string, std::string> accounts_;  // the last status text of each
   int progress_ = 0;
   std::string statusLine_;
   bool listChanged_ = false;

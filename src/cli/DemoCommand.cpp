@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Engine.h"
+#include "app/StartupFolders.h"
 #include "cli/CommandArgs.h"
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleUi.h"
@@ -120,10 +121,12 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
   options.classifierPauses = {std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                               std::chrono::milliseconds(20)};
   app::Engine engine(ui, options);
-  if (!engine.Start()) {
+  if (!engine.Load()) {
     result.error = "the engine could not load its data";
     return result;
   }
+  app::PrepareFolders(engine.config(), ui);
+  engine.Start();
   engine.CheckMail();
   const bool settled = engine.WaitUntilSettled(kDemoDeadline);
   std::ostringstream table;
@@ -140,7 +143,7 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
   if (!settled) {
     result.error = "the check of the demo server " + serverText + " did not finish within " +
                    std::to_string(kDemoDeadline.count()) + " s";
-  } else if (ui.AccountStatusCode("Demo") == 255) {
+  } else if (engine.accountResult("Demo").state == model::AccountState::Failed) {
     result.error = "the check of the demo server " + serverText + " ended in an error";
   } else {
     result.ok = true;

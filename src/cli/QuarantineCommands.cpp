@@ -24,7 +24,7 @@ constexpr const char* kRestored = "Restored";
 // The restore's progress texts are not shown: each file's outcome is printed.
 class QuietStatus : public model::StatusSink {
  public:
-  void ShowAccountStatus(const std::string&, const std::string&, long) override {}
+  void ShowAccountStatus(const std::string&, const std::string&, model::AccountState) override {}
   void SetProgress(int) override {}
   void SetStatusLine(const std::string&) override {}
   void SetListChanged() override {}

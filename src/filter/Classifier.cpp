@@ -123,7 +123,7 @@ void Classifier::TagJunk(MailMessage* message, std::unique_lock<std::mutex>& loc
   RemoveFriend(store_, message->fromAddress);
   AddToReject(store_, message->fromAddress);
   TeachJunk(*message, category::kJunk);
-  ClassifyStep(message, lock);
+  TagStep(message, lock);
 }
 
 void Classifier::UntagJunk(MailMessage* message, std::unique_lock<std::mutex>& lock) {
@@ -132,7 +132,7 @@ void Classifier::UntagJunk(MailMessage* message, std::unique_lock<std::mutex>& l
   message->keepFlag = 1;
   UnJunk(message);
   Teach(*message, MailLearning::Lesson::Good);
-  ClassifyStep(message, lock);
+  TagStep(message, lock);
 }
 
 void Classifier::ToggleJunk(MailMessage* message, std::unique_lock<std::mutex>& lock) {
@@ -162,7 +162,7 @@ void Classifier::ToggleAccept(MailMessage* message, std::unique_lock<std::mutex>
     Teach(*message, MailLearning::Lesson::Forget);
   }
   store_.UpdateStatus(*message);
-  ClassifyStep(message, lock);
+  TagStep(message, lock);
 }
 
 void Classifier::ToggleFriend(MailMessage* message, std::unique_lock<std::mutex>& lock) {
@@ -179,15 +179,16 @@ void Classifier::ToggleFriend(MailMessage* message, std::unique_lock<std::mutex>
   }
   message->category.clear();
   store_.UpdateStatus(*message);
-  ClassifyStep(message, lock);
+  TagStep(message, lock);
 }
 
 // The engine ------------------------------------------------------------------------------
 
-int Classifier::ClassifyStep(MailMessage* message, std::unique_lock<std::mutex>& lock) {
+int Classifier::ClassifyStep(MailMessage* message, std::unique_lock<std::mutex>& lock, Blocklists blocklists) {
   if (message == nullptr || !message->hasHeaders || message->withdrawn) return 0;
   if (message->classified && message->contentDone) return 0;
   const bool blocklistStep = message->contentDone && !message->classified;
+  if (blocklistStep && !message->dnsblDone && blocklists == Blocklists::Leave) return 0;
   const unsigned generation = store_.chainGeneration();
   message->busy = 1;
   SetStatusLine(&store_,

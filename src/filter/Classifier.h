@@ -29,9 +29,13 @@ class Classifier {
   // Performs the next step for one message; 0 when there is nothing to do
   // (no message, no headers yet, withdrawn, or complete). The caller holds
   // `lock` on the store; it is let go while blocklists are asked.
-  int ClassifyStep(model::MailMessage* message, std::unique_lock<std::mutex>& lock);
+  int ClassifyStep(model::MailMessage* message, std::unique_lock<std::mutex>& lock) {
+    return ClassifyStep(message, lock, Blocklists::Ask);
+  }
   // The user's tags. Each teaches the lists and the learning filter, spreads
-  // to the other messages as the lists do, and runs one step.
+  // to the other messages as the lists do, and runs one step, but never the
+  // blocklists' (a query may wait for seconds, and tags come from the
+  // window's thread): that step is left to the classification thread.
   // Junk: the sender is rejected (and no longer a friend), the message is
   // learned as junk; untagging says it is good mail and protects it with
   // `keepFlag` from being junked again automatically.
@@ -46,6 +50,12 @@ class Classifier {
 
  private:
   enum class Outcome { Stop, Finish };
+  enum class Blocklists { Ask, Leave };
+  int ClassifyStep(model::MailMessage* message, std::unique_lock<std::mutex>& lock, Blocklists blocklists);
+  // The step of a tag.
+  void TagStep(model::MailMessage* message, std::unique_lock<std::mutex>& lock) {
+    ClassifyStep(message, lock, Blocklists::Leave);
+  }
   Outcome Step(model::MailMessage& message, std::unique_lock<std::mutex>& lock);
   Outcome BlocklistStep(model::MailMessage& message, std::unique_lock<std::mutex>& lock);
   Outcome ContentTests(model::MailMessage& message);

@@ -82,7 +82,7 @@ void Pop3Session::QuarantineAndDelete() {
     SendDele(record);
     return;
   }
-  AccountStatus(Format("Quarantining %d", record.serverNumber), 0);
+  AccountStatus(Format("Quarantining %d", record.serverNumber));
   // The header fetch's text serves only when it is the whole message.
   const bool haveWholeText = record.textComplete && static_cast<std::int64_t>(record.rawText.size()) == record.size;
   if (!haveWholeText && record.size > kMessageCap) {
@@ -202,7 +202,7 @@ void Pop3Session::HandleQuarantineLine() {
   const std::string_view text = MessageLine();
   if (!CountMessageBytes(text.size(), record.serverNumber)) return;
   if (lineCut()) copyFaithful_ = false;
-  AccountStatus(Format("Quarantine (%lld bytes)", static_cast<long long>(bytesReceived_)), 0);
+  AccountStatus(Format("Quarantine (%lld bytes)", static_cast<long long>(bytesReceived_)));
   if (copyFaithful_) ctx_.quarantine->Write(text);
 }
 
@@ -229,6 +229,7 @@ void Pop3Session::Withdraw(MailMessage& record) {
   --store.recordCounter;
   --ctx_.worker.serverCount;
   record.withdrawn = 1;
+  ctx_.status.MessageDeleted();
 }
 
 }  // namespace sorvane::mail

@@ -24,7 +24,7 @@ void Pop3Session::NextIndex() {
     if (command_ == pop3_command::kCheckBeforeDelete) {
       command_ = pop3_command::kDeleteMail;
       SendLine("STAT\r\n");
-      AccountStatus("Deleting", 0);
+      AccountStatus("Deleting");
       state_ = State::DeleteStatSent;
     } else if (command_ == pop3_command::kRetrieveMessage) {
       FetchWholeMessage();
@@ -42,7 +42,7 @@ void Pop3Session::NextIndex() {
     state_ = State::UidlSent;
   }
   ++uidlSent_;
-  if (uidlSent_ < 10 || uidlSent_ % 5 == 0) AccountStatus(Format("Checking %d of %d", index, messageCount_), 0);
+  if (uidlSent_ < 10 || uidlSent_ % 5 == 0) AccountStatus(Format("Checking %d of %d", index, messageCount_));
 }
 
 void Pop3Session::HandleUidlReply() {
@@ -91,7 +91,7 @@ void Pop3Session::UidReply(int number, const std::string& numberText, const std:
   }
   currentMessage_ = record;
   record->serverNumber = number;
-  AccountStatus(Format("Retrieving %s of %d", numberText.c_str(), messageCount_), 0);
+  AccountStatus(Format("Retrieving %s of %d", numberText.c_str(), messageCount_));
   FetchHeaders();
 }
 
@@ -322,7 +322,7 @@ void Pop3Session::HandleWholeMessageLine() {
   const std::string_view text = MessageLine();
   if (!CountMessageBytes(text.size(), record.serverNumber)) return;
   if (linesReceived_ % 100 == 0) {
-    AccountStatus(Format("Retrieving (%lld bytes)", static_cast<long long>(bytesReceived_)), 0);
+    AccountStatus(Format("Retrieving (%lld bytes)", static_cast<long long>(bytesReceived_)));
     if (record.size > 0) ctx_.status.SetProgress(static_cast<int>(std::min<std::int64_t>(100, bytesReceived_ * 100 / record.size)));
   }
   record.bytesReceived += static_cast<std::int64_t>(text.size());

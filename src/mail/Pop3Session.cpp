@@ -14,10 +14,6 @@ using common::socket_error::kConnectionAborted;
 using common::socket_error::kTimedOut;
 using model::MailMessage;
 
-namespace {
-constexpr long kErrorColour = 255;
-}  // namespace
-
 Pop3Session::Pop3Session(std::unique_ptr<common::Transport> transport, Pop3Context context, Pop3Login login,
                          std::string command, std::string retrieveUid)
     : LineSocket(std::move(transport), Delimiters::Space),
@@ -36,8 +32,8 @@ bool Pop3Session::Start(const std::string& host, int port, common::TlsMode tls) 
   return Connect(host, port, tls == common::TlsMode::StartTls ? common::TlsMode::Plain : tls);
 }
 
-void Pop3Session::AccountStatus(const std::string& text, long code) {
-  ctx_.status.ShowAccountStatus(login_.accountName, text, code);
+void Pop3Session::AccountStatus(const std::string& text, model::AccountState state) {
+  ctx_.status.ShowAccountStatus(login_.accountName, text, state);
 }
 
 bool Pop3Session::IsDotLine(const std::string& line) { return line == ".\n" || line == ".\r\n"; }
@@ -92,7 +88,7 @@ void Pop3Session::OnConnect(int errorCode) {
     Close();
     isActive_ = false;
     ctx_.worker.currentIndex = 0;
-    AccountStatus("Error Connecting", kErrorColour);
+    AccountStatus("Error Connecting", model::AccountState::Failed);
     ctx_.status.SetListChanged();
     ctx_.worker.idle = 1;
     return;
@@ -100,7 +96,7 @@ void Pop3Session::OnConnect(int errorCode) {
   ctx_.worker.idle = 0;
   isActive_ = true;
   state_ = command_ == pop3_command::kShutDown ? State::ShutDown : State::Greeting;
-  if (state_ != State::ShutDown) AccountStatus("Connected", 0);
+  if (state_ != State::ShutDown) AccountStatus("Connected");
 }
 
 void Pop3Session::OnReceive(int /*errorCode*/) {
@@ -183,7 +179,7 @@ void Pop3Session::DropCopy() {
 
 void Pop3Session::ShowFault(const std::string& reason) {
   errorShown_ = true;
-  AccountStatus("Error: " + reason, kErrorColour);
+  AccountStatus("Error: " + reason, model::AccountState::Failed);
   ctx_.store.lastErrorText = ctx_.errors.ReportError(login_.accountName + " Error: " + reason, 0);
 }
 
@@ -210,7 +206,7 @@ void Pop3Session::EndWithError(const std::string& reason, int code, const std::s
   inFlight_.clear();
   errorShown_ = true;
   ctx_.worker.currentIndex = 0;
-  AccountStatus("Error: " + reason, kErrorColour);
+  AccountStatus("Error: " + reason, model::AccountState::Failed);
   ctx_.store.lastErrorText =
       ctx_.errors.ReportError("Acct:" + login_.accountName + "\r\nPop Socket Error: " + reason, code, detail);
   ctx_.status.SetListChanged();
@@ -296,7 +292,7 @@ void Pop3Session::HandleLineInState() {
 void Pop3Session::SendUser() {
   resyncDone_ = false;
   SendLine(Format("USER %s\r\n", login_.userName.c_str()));
-  AccountStatus("Authenticating", 0);
+  AccountStatus("Authenticating");
   state_ = State::UserSent;
 }
 
@@ -343,7 +339,7 @@ void Pop3Session::HandleLoginReply() {
         return;
       }
       SendList(*count);
-      AccountStatus("Getting List", 0);
+      AccountStatus("Getting List");
       return;
     }
     case State::DeleteStatSent: {
@@ -399,7 +395,7 @@ void Pop3Session::LoggedIn() {
   }
   SendLine("STAT\r\n");
   if (command_ == pop3_command::kDeleteMail) {
-    AccountStatus("Deleting", 0);
+    AccountStatus("Deleting");
     state_ = State::DeleteStatSent;
   } else {
     state_ = State::StatSent;
@@ -434,7 +430,7 @@ void Pop3Session::HandleLoginError() {
   SendLine("QUIT\r\n");
   state_ = State::QuitSent;
   errorShown_ = true;
-  AccountStatus("Error: " + text, kErrorColour);
+  AccountStatus("Error: " + text, model::AccountState::Failed);
   ctx_.store.lastErrorText = ctx_.errors.ReportError(login_.accountName + " Error: " + text, 0);
   Close();
 }
@@ -451,7 +447,7 @@ void Pop3Session::HandleListLine() {
         currentMessage_->serverNumber < lastListed_) {
       SendLine(Format("UIDL %d\r\n", currentMessage_->serverNumber));
       state_ = State::UidlCheckSent;
-      AccountStatus(Format("Checking %d of %d", currentMessage_->serverNumber, messageCount_), 0);
+      AccountStatus(Format("Checking %d of %d", currentMessage_->serverNumber, messageCount_));
       return;
     }
     if (pipelining_) {
@@ -513,7 +509,7 @@ void Pop3Session::Close() {
       }
     }
   }
-  if (!errorShown_) AccountStatus(Format("Completed (%d Msg)", serverCount), 0);
+  if (!errorShown_) AccountStatus(Format("Completed (%d Msg)", serverCount), model::AccountState::Completed);
   Disconnect();
   ctx_.worker.idle = 1;
 }

@@ -137,7 +137,7 @@ class Pop3Session : public common::LineSocket {
   // The current data line as message text: without the dot a server puts
   // before a line that starts with "." (the terminator stays as it is).
   std::string_view MessageLine() const;
-  void AccountStatus(const std::string& text, long code);
+  void AccountStatus(const std::string& text, model::AccountState state = model::AccountState::Working);
   // A fault of the server's data: the account shows the reason in red and the
   // error reporter gets it; the caller ends the session.
   void ShowFault(const std::string& reason);

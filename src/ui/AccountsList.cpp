@@ -9,7 +9,9 @@ namespace sorvane::ui {
 namespace {
 
 enum Column { Name, Status };
-constexpr int kCodeRole = Qt::UserRole + 1;
+constexpr int kStateRole = Qt::UserRole + 1;
+// The row colour of a failed account: red.
+constexpr uint32_t kErrorRowColour = 255;
 
 // Server replies end up in the status: one line, whatever they hold.
 QString OneLine(const std::string& text) {
@@ -50,14 +52,14 @@ int AccountsList::RowOf(const QString& account) const {
   return -1;
 }
 
-void AccountsList::ShowStatus(const std::string& account, const std::string& text, long code) {
+void AccountsList::ShowStatus(const std::string& account, const std::string& text, model::AccountState state) {
   const int row = RowOf(platform::DisplayText(account, ""));
   if (row < 0) return;
   item(row, Status)->setText(OneLine(text));
   for (int column : {Name, Status}) {
     QTableWidgetItem* cell = item(row, column);
-    cell->setData(kCodeRole, static_cast<qlonglong>(code));
-    PaintItem(*cell, static_cast<uint32_t>(code));
+    cell->setData(kStateRole, static_cast<int>(state));
+    PaintItem(*cell, state == model::AccountState::Failed ? kErrorRowColour : 0);
   }
   scrollToItem(item(row, Name));
 }
@@ -67,9 +69,10 @@ QString AccountsList::StatusOf(const QString& account) const {
   return row < 0 ? QString() : item(row, Status)->text();
 }
 
-long AccountsList::CodeOf(const QString& account) const {
+model::AccountState AccountsList::StateOf(const QString& account) const {
   const int row = RowOf(account);
-  return row < 0 ? 0 : static_cast<long>(item(row, Name)->data(kCodeRole).toLongLong());
+  return row < 0 ? model::AccountState::Working
+                 : static_cast<model::AccountState>(item(row, Name)->data(kStateRole).toInt());
 }
 
 }  // namespace sorvane::ui

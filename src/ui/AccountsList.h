@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "model/StatusSink.h"
+
 namespace sorvane::ui {
 
-// The accounts list: one row per account ("Accounts", "Status"), a row in
-// the colour its status code gives (0 normal, 255 red: an error).
+// The accounts list: one row per account ("Accounts", "Status"), red while
+// the account's session has failed.
 class AccountsList : public QTableWidget {
  public:
   explicit AccountsList(QWidget* parent = nullptr);
@@ -17,9 +19,10 @@ class AccountsList : public QTableWidget {
   void SetAccounts(const std::vector<std::string>& names);
   // Sets the status of the account's row and scrolls it into view; an
   // account without a row is left alone.
-  void ShowStatus(const std::string& account, const std::string& text, long code);
+  void ShowStatus(const std::string& account, const std::string& text, model::AccountState state);
   QString StatusOf(const QString& account) const;
-  long CodeOf(const QString& account) const;
+  // Working when the account has no row.
+  model::AccountState StateOf(const QString& account) const;
 
  private:
   int RowOf(const QString& account) const;

@@ -52,7 +52,7 @@ std::optional<int> DesktopProgram::Start(const QStringList& parameters) {
   if (engineOptions.dictionaryFolder.empty() && !std::filesystem::exists("dictionary.dat"))
     engineOptions.dictionaryFolder = options_.installedDictionaries;
   engine_ = std::make_unique<app::Engine>(*ui_, engineOptions);
-  if (!engine_->Start()) return kExitFailed;
+  if (!engine_->Load()) return kExitFailed;
 
   window_ = std::make_unique<MainWindow>(*engine_, *ui_, options_.hooks);
   connect(window_.get(), &MainWindow::exited, this, [this] {

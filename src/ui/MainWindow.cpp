@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/StartupFolders.h"
 #include "platform/DisplayText.h"
+#include "ui/AboutBox.h"
 #include "ui/AccountsList.h"
 #include "ui/BinsPanel.h"
 #include "ui/ColourLegend.h"
@@ -24,6 +26,7 @@
 #include "ui/MessagePreview.h"
 #include "ui/MessageTable.h"
 #include "ui/TrayIcon.h"
+#include "ui/TutorialGuide.h"
 #include "ui/WindowUi.h"
 
 namespace sorvane::ui {
@@ -146,6 +149,9 @@ void MainWindow::BuildToolBars() {
   removeDeleted_->setVisible(false);
   launchMailApp_ = mail->addAction("Launch email App", this, &MainWindow::LaunchMailApp);
   launchMailApp_->setToolTip("Launch Email Application");
+  stopTutorial_ = mail->addAction("Stop Tutorial");
+  stopTutorial_->setToolTip("End the getting-started tutorial");
+  stopTutorial_->setVisible(false);
   mail->addSeparator();
   showQuarantine_ = mail->addAction("Show Quarantine", this, [this] {
     if (hooks_.showQuarantine) hooks_.showQuarantine(this);
@@ -201,6 +207,8 @@ void MainWindow::BuildMenu() {
   });
   contacts->setEnabled(static_cast<bool>(hooks_.editContacts));
   program->addSeparator();
+  about_ = program->addAction("&About", this, [this] { OpenAboutBox(this); });
+  program->addSeparator();
   program->addAction("E&xit", this, &MainWindow::RequestExit);
 }
 
@@ -223,13 +231,23 @@ void MainWindow::Start(bool minimized, bool useTray) {
     auto lock = engine_.store().Lock();
     noAccounts = engine_.store().accounts.empty();
   }
-  if (noAccounts && hooks_.runSetupWizard && hooks_.runSetupWizard(this)) {
+  const bool accountAdded = noAccounts && hooks_.runSetupWizard && hooks_.runSetupWizard(this);
+  if (accountAdded) {
     engine_.OptionsChanged();
     FillAccounts();
   }
+  // The window is up: the folder checks may ask their questions over it
+  // before the engine starts with the folders.
+  app::PrepareFolders(engine_.config(), ui_);
+  engine_.Start();
   timer_.start(kTimerMs);
   ShowQuarantineControls();
   RefreshList();
+  // The tutorial follows from the first check on: before it, the servers'
+  // total of nothing would read as an empty mailbox.
+  tutorial_ = new TutorialGuide(*this, engine_, *stopTutorial_);
+  if (accountAdded) tutorial_->On(TutorialEvent::GettingStartedDone);
+  tutorial_->Show();
   CheckMail();
   table_->setFocus();
 }
@@ -288,7 +306,7 @@ void MainWindow::Tick() {
 void MainWindow::RefreshList() {
   if (closing_ || refreshing_) return;
   refreshing_ = true;
-  engine_.currentBin = filter_.bin();
+  engine_.SetCurrentBin(filter_.bin());
   ShowRefresh(engine_.Refresh());
   refreshing_ = false;
 }
@@ -332,19 +350,14 @@ void MainWindow::ShowListOrHint(const app::RefreshOutcome& outcome) {
 void MainWindow::ChooseBin(model::Bin bin) {
   filter_.SetBin(bin);
   bins_->SetBin(bin);
-  seenTotal_ = ServersTotal();
+  engine_.MailSeen();
   UpdateTray();
   RefreshList();
   emit binClicked(bin);
 }
 
-int MainWindow::ServersTotal() {
-  auto lock = engine_.store().Lock();
-  return engine_.store().serversTotal;
-}
-
 void MainWindow::UpdateTray() {
-  tray_->Update(LookOfTray(ServersTotal(), seenTotal_, !engine_.driver().AllWorkersIdle()));
+  tray_->Update(LookOfTray(engine_.TrayTotals().newMail(), engine_.Checking()));
 }
 
 // The selected message ------------------------------------------------------------------------
@@ -406,8 +419,8 @@ void MainWindow::EditOptions() {
   RefreshList();
 }
 
-void MainWindow::ShowAccountStatus(const std::string& account, const std::string& text, long code) {
-  accounts_->ShowStatus(account, text, code);
+void MainWindow::ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) {
+  accounts_->ShowStatus(account, text, state);
 }
 
 void MainWindow::SetProgress(int percent) { progress_->setValue(std::clamp(percent, 0, 100)); }

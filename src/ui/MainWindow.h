@@ -28,6 +28,7 @@ class MessageActions;
 class MessagePreview;
 class MessageTable;
 class TrayIcon;
+class TutorialGuide;
 class WindowUi;
 
 // The main window ("Sorvane"): the message list over the bins, the bins
@@ -46,10 +47,11 @@ class MainWindow : public QMainWindow {
   MainWindow(app::Engine& engine, WindowUi& ui, const WindowHooks& hooks, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The window's set-up once the engine has started: placement, the
+  // The window's set-up once the engine has loaded its data: placement, the
   // accounts (the setup wizard first when there is none), the tray, the
-  // timer, and a first check of mail. Shows the window (minimized when
-  // asked). `useTray` false: no tray icon even where the desktop has one.
+  // folder checks, the engine's start, the timer, the tutorial and a first
+  // check of mail. Shows the window (minimized when asked). `useTray` false:
+  // no tray icon even where the desktop has one.
   void Start(bool minimized, bool useTray = true);
 
   // The refresh: the engine's part (clean-up, counts, status, sound), then
@@ -77,7 +79,7 @@ class MainWindow : public QMainWindow {
   void BringForward();
 
   // What the engine shows, on this thread (through WindowUi).
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code);
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state);
   void SetProgress(int percent);
   void SetStatusLabel(const std::string& text);
   void ShowStopControls(bool shown);
@@ -97,6 +99,11 @@ class MainWindow : public QMainWindow {
   QAction* checkMailAction() const { return checkMail_; }
   QAction* stopAction() const { return stop_; }
   QAction* removeDeletedAction() const { return removeDeleted_; }
+  QAction* launchMailAppAction() const { return launchMailApp_; }
+  QAction* stopTutorialAction() const { return stopTutorial_; }
+  QAction* aboutAction() const { return about_; }
+  // Null before Start.
+  TutorialGuide* tutorialGuide() const { return tutorial_; }
   QAction* showQuarantineAction() const { return showQuarantine_; }
   QAction* quarantineOffLabel() const { return quarantineOff_; }
   QSplitter* listSplitter() const { return listSplit_; }
@@ -131,8 +138,6 @@ class MainWindow : public QMainWindow {
   void UpdateTray();
   void EditOptions();
   void SaveLayout();
-  // The servers' message total.
-  int ServersTotal();
 
   app::Engine& engine_;
   WindowUi& ui_;
@@ -162,6 +167,9 @@ class MainWindow : public QMainWindow {
   QAction* launchMailApp_ = nullptr;
   QAction* showQuarantine_ = nullptr;
   QAction* quarantineOff_ = nullptr;
+  QAction* stopTutorial_ = nullptr;
+  QAction* about_ = nullptr;
+  TutorialGuide* tutorial_ = nullptr;
 
   QTimer timer_;
   bool ticking_ = false;
@@ -170,8 +178,6 @@ class MainWindow : public QMainWindow {
   bool showingSelected_ = false;
   // The message the preview shows.
   std::optional<app::MessageKey> previewKey_;
-  // The servers' total the user has seen (the tray turns green above it).
-  int seenTotal_ = 0;
 };
 
 }  // namespace sorvane::ui

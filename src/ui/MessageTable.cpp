@@ -41,12 +41,13 @@ MessageTable::MessageTable(app::MessageListModel& source, app::MessageFilterMode
 std::optional<app::MessageKey> MessageTable::KeyAt(int row) const {
   if (row < 0 || row >= filter_.rowCount()) return std::nullopt;
   const QModelIndex index = filter_.index(row, 0);
-  return app::MessageKey{index.data(app::MessageListModel::NumberRole).toInt(),
+  return app::MessageKey{index.data(app::MessageListModel::AccountRole).toString().toStdString(),
+                         index.data(app::MessageListModel::NumberRole).toInt(),
                          index.data(app::MessageListModel::UidRole).toString().toStdString()};
 }
 
 int MessageTable::RowOf(const app::MessageKey& key) const {
-  const int sourceRow = source_.RowOf(key.number, key.uid);
+  const int sourceRow = source_.RowOf(key);
   if (sourceRow < 0) return -1;
   return filter_.mapFromSource(source_.index(sourceRow, 0)).row();
 }

@@ -14,9 +14,8 @@ constexpr const char* kCheckingTip = "Sorvane - Checking Mail";
 
 }  // namespace
 
-TrayLook LookOfTray(int serversTotal, int& seenTotal, bool checking) {
-  if (serversTotal > seenTotal) return {true, kNewMailTip};
-  if (!checking) seenTotal = serversTotal;
+TrayLook LookOfTray(bool newMail, bool checking) {
+  if (newMail) return {true, kNewMailTip};
   return {false, checking ? kCheckingTip : kTip};
 }
 

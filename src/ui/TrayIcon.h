@@ -15,9 +15,8 @@ struct TrayLook {
   bool newMail = false;
   QString tip;
 };
-// The look for the servers' total. While no account checks, the seen total
-// follows the servers' total down (mail was deleted or read elsewhere).
-TrayLook LookOfTray(int serversTotal, int& seenTotal, bool checking);
+// The look for new mail (the engine's totals say) and a check running.
+TrayLook LookOfTray(bool newMail, bool checking);
 
 // The program's icon, normal or new-mail: the icon theme's when installed,
 // else one drawn here.

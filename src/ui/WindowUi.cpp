@@ -40,9 +40,9 @@ void WindowUi::SetStatusLine(const std::string& text) {
   statusLine_ = text;
 }
 
-void WindowUi::ShowAccountStatus(const std::string& account, const std::string& text, long code) {
-  OnWindowThread([this, account, text, code] {
-    if (window_) window_->ShowAccountStatus(account, text, code);
+void WindowUi::ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) {
+  OnWindowThread([this, account, text, state] {
+    if (window_) window_->ShowAccountStatus(account, text, state);
   });
 }
 

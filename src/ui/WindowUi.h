@@ -34,7 +34,7 @@ class WindowUi : public QObject, public app::UserInterface {
   // The one-shot status text set since the last call, if any.
   std::optional<std::string> TakeStatusLine();
 
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override;
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override;
   void SetProgress(int percent) override;
   void SetStatusLine(const std::string& text) override;
   void SetListChanged() override {}

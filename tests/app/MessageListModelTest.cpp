@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "app/MessageListModel.h"
+#include "app/TagCommands.h"
 #include "filter/MessageCategory.h"
 #include "parse/HeaderParser.h"
 #include "support/FetchedMessage.h"
@@ -121,8 +122,35 @@ TEST_F(MessageListModelTest, ARefreshSignalsOnlyTheRowsThatChanged) {
   EXPECT_EQ(reset.count(), 0);
   ASSERT_TRUE(selected.isValid());
   EXPECT_EQ(selected.data().toString(), "Subject 3");
-  EXPECT_EQ(model.RowOf(selected.data(MessageListModel::NumberRole).toInt(), "u3"), selected.row());
+  EXPECT_EQ(model.RowOf({"Home", selected.data(MessageListModel::NumberRole).toInt(), "u3"}), selected.row());
   EXPECT_EQ(Cell(4, Column::Subject), "Newcomer");
+}
+
+// Numbers are given again as records go, and two servers may use the same
+// uid: only the account tells such records apart.
+TEST_F(MessageListModelTest, TheRowKeyHoldsTheAccount) {
+  model::MailMessage* records[2];
+  {
+    auto lock = store.Lock();
+    records[0] = &test::AddFetchedMessage(store, "1", Mail("Ann <ann@example.com>", "At home"), "Home");
+    records[1] = &test::AddFetchedMessage(store, "1", Mail("Bob <bob@example.com>", "At work"), "Work");
+    for (model::MailMessage* m : records) {
+      parse::ParseHeaders(*m);
+      m->number = 7;
+    }
+  }
+  model.Refresh();
+  ASSERT_EQ(model.rowCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    const MessageKey key{model.index(row, 0).data(MessageListModel::AccountRole).toString().toStdString(),
+                         model.index(row, 0).data(MessageListModel::NumberRole).toInt(),
+                         model.index(row, 0).data(MessageListModel::UidRole).toString().toStdString()};
+    EXPECT_EQ(model.RowOf(key), row);
+    auto lock = store.Lock();
+    EXPECT_EQ(FindRecord(store, key), records[row]);
+  }
+  auto lock = store.Lock();
+  EXPECT_EQ(FindRecord(store, {"Elsewhere", 7, "1"}), nullptr);
 }
 
 TEST_F(MessageListModelTest, TheFilterShowsOneBinAndSortsByValue) {

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // options dialog change the configuration once when `fix` is given.
 class ScriptedUi : public UserInterface {
  public:
-  void ShowAccountStatus(const std::string&, const std::string&, long) override {}
+  void ShowAccountStatus(const std::string&, const std::string&, model::AccountState) override {}
   void SetProgress(int) override {}
   void SetStatusLine(const std::string&) override {}
   void SetListChanged() override {}

@@ -294,6 +294,25 @@ TEST_F(ClassifierTest, BlocklistStepComesAfterTheContentTestsAndNeverForFriends)
   EXPECT_TRUE(blocklist.asked.empty());
 }
 
+// Tags come from the window's thread: a blocklist query may wait for
+// seconds, so a tag leaves that step to the classification thread.
+TEST_F(ClassifierTest, ATagNeverAsksTheBlocklists) {
+  blocklist.listed.insert("192.0.2.7");
+  MailMessage& m = Add("t1", Message("Ann Lee <ann.lee@example.com>", "Hello", "Plain.\n"));
+  for (int step = 0; step < 3; ++step) classifier.ClassifyStep(&m, lock);
+  ASSERT_EQ(m.contentDone, 1);
+  ASSERT_EQ(m.classified, 0) << "the blocklist step is next";
+  classifier.ToggleJunk(&m, lock);
+  EXPECT_TRUE(blocklist.asked.empty());
+  EXPECT_TRUE(lock.owns_lock());
+  EXPECT_EQ(m.junkTag, 1);
+  EXPECT_EQ(m.classified, 0) << "left to the classification thread";
+  EXPECT_EQ(m.busy, 0);
+  EXPECT_EQ(classifier.ClassifyStep(&m, lock), 1);
+  EXPECT_EQ(blocklist.asked, std::vector<std::string>{"192.0.2.7"});
+  EXPECT_EQ(m.classified, 1);
+}
+
 TEST_F(ClassifierTest, KeepFlagAndRestoredFlagProtect) {
   MailMessage& kept = Add("u1", Message("x <bcdfgh@example.com>", "Hello", "Hi.\n"));
   kept.keepFlag = 1;

@@ -37,6 +37,7 @@
 
 #include "app/DataFolder.h"
 #include "app/Engine.h"
+#include "app/StartupFolders.h"
 #include "cli/ConsoleApplication.h"
 #include "cli/ConsoleUi.h"
 #include "integration/DelayProxy.h"
@@ -215,7 +216,9 @@ int RunEnginePhases(int argc, char** argv) {
   // As `sorvane-cli check`: no pauses in the classification thread.
   options.classifierPauses = {0ms, 0ms, 100ms};
   sorvane::app::Engine engine(ui, options);
-  if (!engine.Start()) return 1;
+  if (!engine.Load()) return 1;
+  sorvane::app::PrepareFolders(engine.config(), ui);
+  engine.Start();
 
   auto liveRecords = [&] {
     auto lock = engine.store().Lock();

@@ -121,7 +121,7 @@ class DovecotPop3Test : public ::testing::Test {
     RecordingStatus::Entry last = status_.last();
     EXPECT_EQ(last.account, kAccountName);
     EXPECT_EQ(last.text, "Completed (" + std::to_string(messages) + " Msg)");
-    EXPECT_EQ(last.code, 0);
+    EXPECT_EQ(last.state, model::AccountState::Completed);
     EXPECT_TRUE(errors_.errors().empty()) << errors_.Transcript();
   }
 
@@ -285,7 +285,7 @@ TEST_F(DovecotPop3Test, DeleteMailRemovesExactlyTheTaggedMessages) {
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   EXPECT_TRUE(status_.last().text.starts_with("Completed (")) << status_.Transcript();
-  EXPECT_EQ(status_.last().code, 0);
+  EXPECT_EQ(status_.last().state, model::AccountState::Completed);
   EXPECT_TRUE(errors_.errors().empty()) << errors_.Transcript();
 
   std::set<std::string> deles;
@@ -361,7 +361,7 @@ TEST_P(DovecotTlsTest, UntrustedCertificateEndsTheSessionBeforeLogin) {
   EXPECT_TRUE(outcome.error);
 
   RecordingStatus::Entry last = status_.last();
-  EXPECT_EQ(last.code, 255);
+  EXPECT_EQ(last.state, model::AccountState::Failed);
   if (GetParam().implicitPort) {
     EXPECT_EQ(last.text, "Error Connecting");
   } else {

@@ -1,4 +1,5 @@
 #include "app/Engine.h"
+#include "app/StartupFolders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 class QuietUi : public app::UserInterface {
  public:
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override {
-    status.ShowAccountStatus(account, text, code);
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override {
+    status.ShowAccountStatus(account, text, state);
   }
   void SetProgress(int) override {}
   void SetStatusLine(const std::string&) override {}
@@ -88,6 +89,8 @@ class EngineTest : public ::testing::Test {
     // thread checker's memory (vfork) and confuse it.
     options.findMailClient = nullptr;
     auto engine = std::make_unique<app::Engine>(ui, options);
+    EXPECT_TRUE(engine->Load());
+    app::PrepareFolders(engine->config(), ui);
     EXPECT_TRUE(engine->Start());
     return engine;
   }
@@ -292,6 +295,8 @@ TEST_F(EngineTest, ErrorsAndBoxesAreShownWithTheStoreLockFree) {
   options.findMailClient = nullptr;
   app::Engine engine(probing, options);
   probing.store = &engine.store();
+  ASSERT_TRUE(engine.Load());
+  app::PrepareFolders(engine.config(), probing);
   ASSERT_TRUE(engine.Start());
   engine.CheckMail();
   ASSERT_TRUE(engine.WaitUntilSettled(60s));

@@ -25,8 +25,8 @@ int ClosedPort() {
 // The user interface of these tests: records what the engine shows.
 class RecordingUi : public app::UserInterface {
  public:
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override {
-    status.ShowAccountStatus(account, text, code);
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override {
+    status.ShowAccountStatus(account, text, state);
   }
   void SetProgress(int percent) override { status.SetProgress(percent); }
   void SetStatusLine(const std::string& text) override { status.SetStatusLine(text); }

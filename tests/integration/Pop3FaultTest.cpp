@@ -115,7 +115,7 @@ class Pop3FaultTest : public ::testing::Test {
     if (statusPrefix.ends_with(": ")) {
       EXPECT_GT(last.text.size(), statusPrefix.size()) << "the status names no reason";
     }
-    EXPECT_EQ(last.code, 255);
+    EXPECT_EQ(last.state, model::AccountState::Failed);
     std::vector<std::string> errors = errors_.errors();
     ASSERT_FALSE(errors.empty()) << "no error was reported";
     EXPECT_NE(errors.back().find(kAccountName), std::string::npos) << errors.back();
@@ -224,7 +224,7 @@ TEST_F(Pop3FaultTest, NoiseBetweenRepliesIsIgnored) {
   EXPECT_TRUE(outcome.finished);
   EXPECT_FALSE(outcome.error);
   EXPECT_EQ(status_.last().text, "Completed (3 Msg)");
-  EXPECT_EQ(status_.last().code, 0);
+  EXPECT_EQ(status_.last().state, model::AccountState::Completed);
   EXPECT_TRUE(errors_.errors().empty()) << errors_.Transcript();
   EXPECT_EQ(server_->CountCommand("DELE"), 0);
 

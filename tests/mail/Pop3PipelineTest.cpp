@@ -89,7 +89,7 @@ class Pop3PipelineTest : public Pop3SessionTest {
                                 "|" + m.headerText + "|" + m.bodyText + "|" + m.rawText);
     }
     for (const test::RecordingStatus::Entry& row : status.entries())
-      outcome.statusRows.push_back(row.text + " (" + std::to_string(row.code) + ")");
+      outcome.statusRows.push_back(row.text + " (" + std::to_string(static_cast<int>(row.state)) + ")");
     outcome.errors = errors.errors();
     outcome.serverCount = worker.serverCount;
     outcome.serversTotal = store.serversTotal;
@@ -455,7 +455,7 @@ TEST_F(Pop3PipelineDeleteTest, DropWithDelesInFlightWithdrawsOnlyWhatTheServerCo
   EXPECT_EQ(a.withdrawn, 1);
   EXPECT_EQ(b.withdrawn, 0);
   EXPECT_EQ(c.withdrawn, 0);
-  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(status.last().state, model::AccountState::Failed);
   EXPECT_EQ(worker.idle, 1);
 }
 

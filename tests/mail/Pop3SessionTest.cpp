@@ -201,7 +201,7 @@ TEST_F(Pop3SessionTest, LoginRefusedShowsTheServersTextAndKeepsRecords) {
   Exchange("+OK\r\n", "PASS pw\r\n");
   Exchange("-ERR [AUTH] Authentication failed.\r\n", "QUIT\r\n");
   EXPECT_EQ(status.last().text, "Error: [AUTH] Authentication failed.");
-  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(status.last().state, model::AccountState::Failed);
   ASSERT_EQ(errors.errors().size(), 1u);
   EXPECT_EQ(errors.errors()[0], "Home Error: [AUTH] Authentication failed.");
   EXPECT_EQ(store.lastErrorText, errors.errors()[0]);
@@ -227,7 +227,7 @@ TEST_F(Pop3SessionTest, ConnectFailureReportsAndGoesIdle) {
   ASSERT_TRUE(session->Start("pop.example.com", 110, common::TlsMode::Plain));
   transport->CompleteConnect(common::socket_error::kConnectionRefused);
   EXPECT_EQ(status.last().text, "Error Connecting");
-  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(status.last().state, model::AccountState::Failed);
   ASSERT_EQ(errors.errors().size(), 1u);
   EXPECT_EQ(errors.errors()[0].rfind(
                 "Acct:Home\r\nPop Socket Error Error " + std::to_string(common::socket_error::kConnectionRefused), 0),
@@ -262,7 +262,7 @@ TEST_F(Pop3SessionTest, ConnectionLostMidTopEndsWithAnErrorAndWithdrawsNothing) 
     transport->ServerSends("+OK\r\nFrom: a@example.com\r\nSubject: half\r\n");
     transport->PeerCloses(c.code, c.text);
     EXPECT_EQ(status.last().text, c.status);
-    EXPECT_EQ(status.last().code, 255);
+    EXPECT_EQ(status.last().state, model::AccountState::Failed);
     EXPECT_EQ(errors.errors().size(), 1u);
     EXPECT_EQ(worker.idle, 1);
     EXPECT_EQ(worker.currentIndex, 0);
@@ -379,7 +379,7 @@ TEST_F(Pop3SessionTest, StlsRefusedOrFailedIsAnError) {
   Exchange("+OK Begin TLS\r\n", "");
   transport->CompleteTls(common::socket_error::kTlsFailure);
   EXPECT_EQ(transport->TakeWritten(), "");  // no password over an unprotected line
-  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(status.last().state, model::AccountState::Failed);
   EXPECT_EQ(status.last().text.rfind("Error: ", 0), 0u);
   EXPECT_EQ(worker.idle, 1);
   EXPECT_FALSE(session->isActive());
@@ -616,13 +616,13 @@ TEST_F(Pop3SessionTest, NoDeleUnlessTheCopyIsTheWholeMessageAsSent) {
     EXPECT_EQ(fake.abandoned, 1);
     EXPECT_EQ(tagged.quarantined, 0);
     EXPECT_EQ(tagged.withdrawn, 0);
-    EXPECT_EQ(status.last().code, 255);
+    EXPECT_EQ(status.last().state, model::AccountState::Failed);
     EXPECT_NE(status.last().text.find(c.fault), std::string::npos) << status.last().text;
     EXPECT_NE(status.last().text.find("it was not deleted"), std::string::npos) << status.last().text;
     ASSERT_EQ(errors.errors().size(), 1u);
     EXPECT_EQ(errors.errors()[0], "Home " + status.last().text);
     transport->ServerSends("+OK bye\r\n");
-    EXPECT_EQ(status.last().code, 255) << "the error stays on the account's row";
+    EXPECT_EQ(status.last().state, model::AccountState::Failed) << "the error stays on the account's row";
   }
 }
 
@@ -707,7 +707,7 @@ TEST_F(Pop3SessionTest, ServerClaimsAreBoundedAndOverACapNothingIsDeleted) {
     Login();
     for (const Step& step : c.steps) Exchange(step.server, step.client);
     EXPECT_EQ(status.last().text, c.status);
-    const bool failed = status.last().code == 255;
+    const bool failed = status.last().state == model::AccountState::Failed;
     EXPECT_EQ(errors.errors().size(), failed ? 1u : 0u);
     // A session that failed withdraws and deletes nothing.
     if (failed) {
@@ -761,7 +761,7 @@ TEST_F(Pop3SessionTest, AReplyThatNeverEndsStopsAtTheMessageCap) {
   EXPECT_TRUE(transport->closed);
   EXPECT_EQ(transport->TakeWritten(), "");  // no DELE
   EXPECT_EQ(status.last().text, "Error: Message 1 is larger than 134217728 bytes");
-  EXPECT_EQ(status.last().code, 255);
+  EXPECT_EQ(status.last().state, model::AccountState::Failed);
   EXPECT_EQ(fake.abandoned, 1);
   EXPECT_EQ(tagged.withdrawn, 0);
   EXPECT_EQ(worker.idle, 1);

@@ -2,9 +2,10 @@
 
 namespace sorvane::test {
 
-void RecordingStatus::ShowAccountStatus(const std::string& account, const std::string& text, long code) {
+void RecordingStatus::ShowAccountStatus(const std::string& account, const std::string& text,
+                                        model::AccountState state) {
   std::lock_guard<std::mutex> lock(mutex_);
-  entries_.push_back({account, text, code});
+  entries_.push_back({account, text, state});
 }
 
 void RecordingStatus::SetProgress(int percent) {
@@ -73,7 +74,8 @@ bool RecordingStatus::Saw(const std::string& text) const {
 std::string RecordingStatus::Transcript() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
-  for (const Entry& entry : entries_) out += entry.account + ": " + entry.text + " (" + std::to_string(entry.code) + ")\n";
+  for (const Entry& entry : entries_)
+    out += entry.account + ": " + entry.text + " (" + std::to_string(static_cast<int>(entry.state)) + ")\n";
   return out;
 }
 

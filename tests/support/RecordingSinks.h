@@ -16,10 +16,10 @@ class RecordingStatus : public model::StatusSink {
   struct Entry {
     std::string account;
     std::string text;
-    long code = 0;
+    model::AccountState state = model::AccountState::Working;
   };
 
-  void ShowAccountStatus(const std::string& account, const std::string& text, long code) override;
+  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override;
   void SetProgress(int percent) override;
   void SetStatusLine(const std::string& text) override;
   void SetListChanged() override;
@@ -35,7 +35,7 @@ class RecordingStatus : public model::StatusSink {
   std::vector<int> progress() const;
   std::vector<std::string> statusLines() const;
   int listChanged() const;
-  // Every row as "text (code)", one a line, for failure messages.
+  // Every row as "text (state)", one a line, for failure messages.
   std::string Transcript() const;
 
  private:

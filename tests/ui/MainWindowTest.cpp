@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -42,6 +44,8 @@
 #include "ui/SafeBrowser.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayIcon.h"
+#include "ui/TutorialGuide.h"
+#include "ui/TutorialHint.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace sorvane::ui {
@@ -128,7 +132,7 @@ class MainWindowTest : public ::testing::Test {
   // Checks mail again, after the server changed.
   void CheckAgain() {
     program->window()->CheckMail();
-    ASSERT_TRUE(test::WaitFor([&] { return program->engine()->driver().AllWorkersIdle(); }, 60s));
+    ASSERT_TRUE(test::WaitFor([&] { return !program->engine()->Checking(); }, 60s));
     Settle();
   }
 
@@ -167,7 +171,7 @@ TEST_F(MainWindowTest, TheFirstCheckFillsTheListAndTheBinsCountTheRecords) {
   EXPECT_EQ(Cell(spam, Column::Delete), "X");
   EXPECT_TRUE(Table().model()->index(spam, 0).data(Qt::BackgroundRole).isValid());
   EXPECT_EQ(Cell(RowWithSubject("Lunch on Friday"), Column::Address), "ann.lee@example.com");
-  EXPECT_EQ(window.accounts()->CodeOf("Home"), 0) << window.accounts()->StatusOf("Home").toStdString();
+  EXPECT_EQ(window.accounts()->StateOf("Home"), model::AccountState::Completed) << window.accounts()->StatusOf("Home").toStdString();
 
   model::BinCounts counts;
   {
@@ -407,9 +411,9 @@ TEST_F(MainWindowTest, AnAccountThatCannotConnectShowsARedRowAndTheError) {
   });
   server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you."));
   MainWindow& window = StartProgram();
-  ASSERT_TRUE(test::WaitFor([&] { return window.accounts()->CodeOf("Closed") == 255; }, 10s));
+  ASSERT_TRUE(test::WaitFor([&] { return window.accounts()->StateOf("Closed") == model::AccountState::Failed; }, 10s));
   EXPECT_EQ(window.accounts()->StatusOf("Closed"), "Error Connecting");
-  EXPECT_EQ(window.accounts()->CodeOf("Home"), 0);
+  EXPECT_NE(window.accounts()->StateOf("Home"), model::AccountState::Failed);
   const int row = window.accounts()->findItems("Closed", Qt::MatchExactly).front()->row();
   EXPECT_EQ(window.accounts()->item(row, 1)->background().color(), QColor(255, 0, 0));
   // The worker's error waited for the window's timer, and was shown there.
@@ -470,6 +474,52 @@ TEST_F(MainWindowTest, NextPreviousReplyAndTheMailProgram) {
   window.LaunchMailApp();
   EXPECT_EQ(launchedSignal.count(), 1);
   EXPECT_TRUE(test::WaitFor([&] { return fs::exists(launched); }, 10s));
+}
+
+// The getting-started tutorial on the window: the first check leads to the
+// Unmarked bin's hint, the user's steps lead on, "Stop Tutorial" ends it
+// for good (the setting says so when saved).
+TEST_F(MainWindowTest, TheTutorialFollowsTheUserAndStopTutorialEndsIt) {
+  server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you at noon."));
+  MainWindow& window = StartProgram();
+  TutorialGuide* guide = window.tutorialGuide();
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->tutorial().step(), 1) << "the first check was step 0";
+  EXPECT_TRUE(guide->hint().isVisible());
+  EXPECT_TRUE(guide->hint().text().startsWith("As mail comes in")) << guide->hint().text().toStdString();
+  const QPoint tip = window.bins()->mapFrom(&window, guide->hint().ArrowTip());
+  EXPECT_TRUE(window.bins()->rect().contains(tip)) << "the arrow points at the bins list";
+  EXPECT_TRUE(window.stopTutorialAction()->isVisible());
+
+  window.ChooseBin(model::Bin::Unmarked);
+  EXPECT_EQ(guide->tutorial().step(), 2);
+  EXPECT_EQ(guide->hint().text(), "Click on a message to select and view it.");
+  ASSERT_GE(Table().model()->rowCount(), 1);
+  QTest::mouseClick(Table().viewport(), Qt::LeftButton, {}, Table().visualRect(Table().model()->index(0, 0)).center());
+  EXPECT_EQ(guide->tutorial().step(), 3);
+
+  window.stopTutorialAction()->trigger();
+  EXPECT_EQ(guide->tutorial().step(), GettingStarted::kFinished);
+  EXPECT_EQ(program->engine()->config().tutorial, GettingStarted::kFinished);
+  EXPECT_FALSE(guide->hint().isVisible());
+  EXPECT_FALSE(window.stopTutorialAction()->isVisible());
+  window.CheckMail();
+  EXPECT_FALSE(guide->hint().isVisible()) << "a finished tutorial stays finished";
+}
+
+TEST_F(MainWindowTest, TheAboutBoxNamesTheProgramAndItsVersion) {
+  MainWindow& window = StartProgram();
+  QCoreApplication::setApplicationVersion("1.2.3");
+  window.aboutAction()->trigger();
+  auto* box = window.findChild<QMessageBox*>("aboutBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->windowTitle(), "About Sorvane");
+  EXPECT_TRUE(box->text().startsWith("Sorvane Voravovi 1.2.3\n")) << box->text().toStdString();
+  QPointer<QMessageBox> closed = box;
+  box->accept();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closed.isNull()) << "deleted when closed";
 }
 
 }  // namespace

@@ -171,18 +171,13 @@ TEST(CommandLineTest, MinimizedInAnyCaseAnythingElseShowsTheUsage) {
   }
 }
 
-TEST(TrayLookTest, NewMailUntilSeenAndTheSeenTotalFollowsDeletions) {
-  int seen = 5;
-  EXPECT_EQ(LookOfTray(7, seen, true).tip, "Sorvane - New Mail");
-  EXPECT_TRUE(LookOfTray(7, seen, false).newMail);
-  seen = 7;  // the user clicked a bin
-  EXPECT_EQ(LookOfTray(7, seen, true).tip, "Sorvane - Checking Mail");
-  EXPECT_EQ(LookOfTray(4, seen, true).tip, "Sorvane - Checking Mail");
-  EXPECT_EQ(seen, 7) << "not lowered while an account checks";
-  const TrayLook idle = LookOfTray(4, seen, false);
+TEST(TrayLookTest, TheTipSaysNewMailOrAChecking) {
+  EXPECT_EQ(LookOfTray(true, true).tip, "Sorvane - New Mail");
+  EXPECT_TRUE(LookOfTray(true, false).newMail);
+  EXPECT_EQ(LookOfTray(false, true).tip, "Sorvane - Checking Mail");
+  const TrayLook idle = LookOfTray(false, false);
   EXPECT_FALSE(idle.newMail);
   EXPECT_EQ(idle.tip, "Sorvane");
-  EXPECT_EQ(seen, 4);
 }
 
 }  // namespace
