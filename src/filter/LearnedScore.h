@@ -22,8 +22,13 @@ struct TokenCount {
 // probabilities that the clues are as junk-like and as good-like as they are
 // by chance give a score from 0 (good) to 1 (junk), 0.5 when the clues
 // disagree or there are none.
+//
+// The strength is lower than the 0.45 often quoted: a word seen in one or
+// two of the user's good messages only (a correspondent's name, a shop's
+// own domain) then counts as a clear good clue, which is what keeps the
+// newsletters people asked for out of the junk.
 struct ScoreSettings {
-  double strength = 0.45;
+  double strength = 0.2;
   double neutral = 0.5;
   double minimumDeviation = 0.1;
   uint32_t maxClues = 150;

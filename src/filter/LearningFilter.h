@@ -35,11 +35,12 @@ class LearningFilter : public MailLearning {
   static constexpr uint32_t kMinimumLessons = 20;
   // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk;
   // a message without a single clue is unsure whatever its score. The band
-  // between is on the junk side only: where the clues lean good or pull
-  // both ways as strongly (a long newsletter scores 0.5), the fixed guesses
-  // that would run instead junk good mail more often than they catch junk.
-  static constexpr double kGoodCutoff = 0.5;
-  static constexpr double kJunkCutoff = 0.90;
+  // between is narrow and on the junk side: only where the clues lean junk
+  // but not far enough do the fixed guesses decide. Below it they would junk
+  // good mail (commercial mail the user asked for above all) more often
+  // than they catch junk the learned words missed.
+  static constexpr double kGoodCutoff = 0.90;
+  static constexpr double kJunkCutoff = 0.95;
 
   void Teach(const model::MailMessage& message, Lesson lesson) override;
   LearnedVerdict Judge(const model::MailMessage& message) override;

@@ -18,24 +18,25 @@ constexpr uint64_t kFnvPrime = 1099511628211ull;
 // Header fields whose values are read word by word, and under which prefix.
 // The parsed sender, recipients and subject are taken as well; the fields
 // again, as the parsed ones hold the first line that looks like them.
+// Left out are the fields that only repeat what other tokens say already:
+// a mailing list's Sender, Return-Path, List-Id and Precedence name the list
+// that its recipient address, relays and footer link name too, and
+// Content-Type the parts' types taken below. Each copy of one fact would
+// count as a clue of its own and outweigh the words of the message: spam
+// posted to a list would pass as the list's mail.
 struct ValueField {
   std::string_view name;  // lower case
   std::string_view prefix;
   bool namesOnly = false;  // only words with a dot: host names and addresses
 };
-constexpr std::array<ValueField, 15> kValueFields = {{
+constexpr std::array<ValueField, 10> kValueFields = {{
     {"from", "hdr:from:"},
     {"to", "hdr:to:"},
     {"cc", "hdr:cc:"},
-    {"sender", "hdr:sender:"},
     {"reply-to", "hdr:reply-to:"},
-    {"return-path", "hdr:return-path:"},
-    {"content-type", "hdr:content-type:"},
     {"x-mailer", "hdr:x-mailer:"},
     {"user-agent", "hdr:user-agent:"},
     {"message-id", "hdr:message-id:"},
-    {"list-id", "hdr:list-id:"},
-    {"precedence", "hdr:precedence:"},
     {"organization", "hdr:organization:"},
     {"x-priority", "hdr:x-priority:"},
     {"received", "rcvd:", true},
@@ -211,19 +212,6 @@ class TokenWalker {
     }
   }
 
-  // The words inside the tags of an HTML text (names, attributes, values).
-  void Tags(std::string_view html) {
-    size_t at = 0;
-    while (!Full()) {
-      const size_t open = html.find('<', at);
-      if (open == std::string_view::npos) return;
-      const size_t close = html.find('>', open);
-      if (close == std::string_view::npos) return;
-      Words("html:", html.substr(open + 1, close - open - 1));
-      at = close + 1;
-    }
-  }
-
   // Where the value of "charset=" starts in a part's header lines (without
   // an opening quote); npos when there is none.
   static size_t CharsetAt(const std::string& headers) {
@@ -243,9 +231,10 @@ class TokenWalker {
     if (Full()) return;
     const std::string& type = part.contentType;
     if (type == "text/html") {
-      const std::string html = parse::PartText(part);
-      Tags(html);
-      Words("", parse::DecodeEntities(parse::HtmlToText(html).text));
+      // Only the text: the words of the markup (tag and attribute names,
+      // colours, sizes) say "HTML" dozens of times over, and newsletters
+      // that people asked for are HTML as much as junk is.
+      Words("", parse::DecodeEntities(parse::HtmlToText(parse::PartText(part)).text));
     } else if (type == "message/rfc822") {
       Words("", parse::HtmlToText(parse::PartText(part)).text);
     } else if (type == "text/plain" || type == "text" || (type.empty() && part.name.empty())) {

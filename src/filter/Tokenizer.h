@@ -12,7 +12,7 @@ namespace sorvane::filter {
 
 // The learning filter's view of a message: the words it is made of, each
 // with a prefix that says where it was found ("subj:", "from:", "hdr:to:",
-// "rcvd:", "url:", "html:", ... and none for the text), ASCII letters folded
+// "rcvd:", "url:", ... and none for the text), ASCII letters folded
 // to lower case.
 //
 // What is taken, in this order (so that the cap below cuts the text first):
@@ -20,8 +20,8 @@ namespace sorvane::filter {
 // recipients; the values of a few header fields (the host names and
 // addresses of the Received lines); each link whole (normalised, as the URL
 // list keeps it) and word by word; the parts' content types, character sets
-// and attachment names; the text of the text parts, and of the HTML parts
-// the words inside their tags and their text without markup.
+// and attachment names; the text of the text parts and of the HTML parts
+// (without their markup).
 //
 // A word is a run of letters, digits and 8-bit bytes, joined across "-",
 // ".", "'", "_" and "@" that stand between two of them, with a leading "$".

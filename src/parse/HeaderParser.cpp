@@ -32,6 +32,13 @@ std::string_view SkipBlanks(std::string_view text) {
   return text.substr(i);
 }
 
+// The first CR or LF at or after `from`, or the size (find_first_of would
+// call memchr once a byte).
+size_t NextLineBreak(std::string_view text, size_t from) {
+  while (from < text.size() && text[from] != '\r' && text[from] != '\n') ++from;
+  return std::min(from, text.size());
+}
+
 std::string_view After(std::string_view text, size_t position) {
   return position < text.size() ? text.substr(position) : std::string_view();
 }
@@ -47,7 +54,7 @@ class HeaderReader {
     bool breakKnown = false;
     while (position < header.size()) {
       if (!breakKnown || lineBreak < position) {
-        lineBreak = std::min(header.find_first_of("\r\n", position), header.size());
+        lineBreak = NextLineBreak(header, position);
         breakKnown = true;
       }
       size_t end = lineBreak;

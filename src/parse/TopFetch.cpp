@@ -13,25 +13,24 @@ namespace {
 constexpr size_t kMaxLineLength = 1 << 20;
 
 // The first two blank-separated words of a line, as the session's tokens.
-void FirstTwoWords(const std::string& line, std::string& first, std::string& second) {
-  std::string_view text = line;
-  text = text.substr(0, std::min(text.find('\r'), text.find('\n')));
-  const std::string rest = common::Trimmed(text);
+void FirstTwoWords(std::string_view line, std::string_view& first, std::string_view& second) {
+  line = line.substr(0, std::min(line.find('\r'), line.find('\n')));
+  const std::string_view rest = common::TrimmedView(line);
   const size_t blank = std::min(rest.find(' '), rest.size());
   first = rest.substr(0, blank);
-  const std::string after = common::Trimmed(std::string_view(rest).substr(blank));
+  const std::string_view after = common::TrimmedView(rest.substr(blank));
   second = after.substr(0, std::min(after.find(' '), after.size()));
 }
 
-// One received line: the bytes before a NUL (and at most kMaxLineLength of
-// them), then the LF if the line had one.
-std::string AsReceived(std::string_view line) {
+// One received line into `out` (whose room is used again line after line):
+// the bytes before a NUL (and at most kMaxLineLength of them), then the LF
+// if the line had one.
+void AsReceived(std::string_view line, std::string& out) {
   const bool endsWithLineFeed = !line.empty() && line.back() == '\n';
   std::string_view content = endsWithLineFeed ? line.substr(0, line.size() - 1) : line;
   content = content.substr(0, std::min({content.find('\0'), content.size(), kMaxLineLength}));
-  std::string out(content);
+  out.assign(content);
   if (endsWithLineFeed) out += '\n';
-  return out;
 }
 
 }  // namespace
@@ -44,8 +43,9 @@ model::MailMessage FetchAsTop(std::string_view whole, int bodyLines) {
   bool inBody = false;
   bool stopCollecting = false;
   long long bytesReceived = 0;
-  std::string first;
-  std::string second;
+  std::string line;
+  std::string_view first;
+  std::string_view second;
   size_t position = 0;
   while (position < whole.size()) {
     if (serverInBody && bodyLinesSent >= bodyLines) break;
@@ -59,7 +59,7 @@ model::MailMessage FetchAsTop(std::string_view whole, int bodyLines) {
       serverInBody = true;
     }
 
-    const std::string line = AsReceived(sent);
+    AsReceived(sent, line);
     FirstTwoWords(line, first, second);
     if (common::EqualsNoCase(first, "+OK")) continue;
     bytesReceived += static_cast<long long>(line.size());
@@ -72,7 +72,7 @@ model::MailMessage FetchAsTop(std::string_view whole, int bodyLines) {
     if (inBody) {
       if (message.hasAttachment) {
         stopCollecting = true;
-      } else if (common::EqualsNoCase(first, "CONTENT-DISPOSITION:") && common::ToUpper(second) == "ATTACHMENT;") {
+      } else if (common::EqualsNoCase(first, "CONTENT-DISPOSITION:") && common::EqualsNoCase(second, "ATTACHMENT;")) {
         message.hasAttachment = 1;
         if (line.find('"', 1) != std::string::npos) stopCollecting = true;
       }

@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 namespace sorvane::store {
 namespace {
+
+// The room for the first read of a file whose size fstat does not tell
+// (a pipe, a file of /proc).
+constexpr size_t kFirstReadBytes = 1 << 16;
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
@@ -60,18 +63,26 @@ int ReadWholeFile(const std::string& path, std::string& content) {
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
-  std::vector<char> chunk(1 << 16);
+  // Read straight into `content`, sized by fstat with one byte to spare so
+  // that the read which sees the end needs no room; a file that grows
+  // meanwhile doubles it. (A zeroed buffer of its own per file cost more
+  // than reading a short message.)
+  size_t filled = 0;
+  content.resize(info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : kFirstReadBytes);
   for (;;) {
-    ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    if (filled == content.size()) content.resize(2 * content.size());
+    const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
+      const int error = errno;
       content.clear();
       return error;
     }
-    if (got == 0) return 0;
-    content.append(chunk.data(), static_cast<size_t>(got));
+    if (got == 0) {
+      content.resize(filled);
+      return 0;
+    }
+    filled += static_cast<size_t>(got);
   }
 }
 

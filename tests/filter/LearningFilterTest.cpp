@@ -45,7 +45,7 @@ TEST(LearnedScore, RobinsonProbabilityAndFisherCombination) {
   const ScoreSettings settings;
   EXPECT_DOUBLE_EQ(TokenProbability({0, 0}, 10, 10, settings), 0.5);
   // Seen once, in junk only: (s * x + 1) / (s + 1).
-  EXPECT_NEAR(TokenProbability({1, 0}, 10, 10, settings), (0.45 * 0.5 + 1) / 1.45, 1e-12);
+  EXPECT_NEAR(TokenProbability({1, 0}, 10, 10, settings), (0.2 * 0.5 + 1) / 1.2, 1e-12);
   // As often in each kind, weighed by how many of each were learned.
   EXPECT_NEAR(TokenProbability({10, 20}, 10, 20, settings), 0.5, 1e-12);
   EXPECT_GT(TokenProbability({5, 5}, 10, 40, settings), 0.75);
@@ -108,8 +108,12 @@ TEST(LearningFilter, DecidesJunkAndGoodAndIsUnsureBetween) {
   EXPECT_LE(good.score, LearningFilter::kGoodCutoff);
 
   // Leaning junk but not far enough: the fixed tests decide.
-  const LearnedVerdict leaning = filter.Judge(Analysed("Subject: casino agenda\n\nwinner jackpot meeting bonus\n"));
+  const LearnedVerdict leaning = filter.Judge(Analysed("Subject: casino agenda\n\nwinner jackpot bonus pills\n"));
   EXPECT_EQ(leaning.kind, Kind::Unsure) << leaning.score;
+  // Leaning junk only a little is no reason to guess either.
+  const LearnedVerdict little = filter.Judge(Analysed("Subject: casino agenda\n\nwinner jackpot meeting bonus\n"));
+  EXPECT_GT(little.score, 0.5);
+  EXPECT_EQ(little.kind, Kind::Good) << little.score;
   // As much of one kind as of the other is no reason to guess; nothing it
   // has seen is.
   const LearnedVerdict mixed =

@@ -49,10 +49,17 @@ TEST(Tokenizer, WhatASmallMessageYields) {
        "Subject: x\n\nSee http://www.Shop.example.com/deals/today.html?id=7 soon\n",
        {"link:http://example.com/deals/", "url:www.shop.example.com", "url:deals", "url:today.html", "see", "soon"},
        {}},
-      {"html-tags-and-text",
+      {"html-text-without-its-markup",
        "Subject: x\nContent-Type: text/html\n\n<p><font color=\"Red\">Buy &amp; SAVE</font></p>\n",
-       {"html:font", "html:color", "html:red", "buy", "save", "type:text/html"},
-       {"font", "amp", "red"}},
+       {"buy", "save", "type:text/html"},
+       {"font", "amp", "red", "html:font", "html:color", "html:red"}},
+      {"fields-that-repeat-other-tokens-are-left-out",
+       "Sender: list-admin@lists.example.org\nList-Id: <talk.lists.example.org>\nPrecedence: bulk\n"
+       "Return-Path: <list-admin@lists.example.org>\nTo: talk@lists.example.org\n"
+       "Content-Type: text/plain; charset=us-ascii\nSubject: x\n\nHi there\n",
+       {"to:talk@lists.example.org", "hdr:to:talk@lists.example.org", "charset:us-ascii"},
+       {"hdr:sender:list-admin@lists.example.org", "hdr:list-id:talk.lists.example.org", "hdr:precedence:bulk",
+        "hdr:return-path:list-admin@lists.example.org", "hdr:content-type:text"}},
       {"parts-character-sets-and-attachment-names",
        "Subject: x\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain; "
        "charset=\"UTF-8\"\n\nInvoice attached\n--b\nContent-Type: application/pdf; name=\"Invoice-May.PDF\"\n"

@@ -31,6 +31,23 @@ TEST(FileIo, ReplacesWholeKeepsPermissionsAndLeavesNoTemporary) {
   EXPECT_EQ(read, "");
 }
 
+TEST(FileIo, ReadsFilesOfEverySizeWhole) {
+  test::DataFolder folder;
+  std::string large;
+  for (int i = 0; large.size() < 300000; ++i) large += "line " + std::to_string(i) + "\n";
+  for (const std::string& content : {std::string(), std::string("x"), large}) {
+    test::WriteFile(folder / "message.txt", content);
+    std::string read = "stale";
+    EXPECT_EQ(ReadWholeFile("message.txt", read), 0);
+    EXPECT_EQ(read, content) << content.size() << " bytes";
+  }
+  // A file whose size the system does not tell is read to its end too.
+  std::string status;
+  EXPECT_EQ(ReadWholeFile("/proc/self/status", status), 0);
+  EXPECT_EQ(status.rfind("Name:", 0), 0u);
+  EXPECT_EQ(status.back(), '\n');
+}
+
 TEST(FileIo, ALinkedFileIsReplacedThroughItsLink) {
   test::DataFolder folder;
   fs::create_directory(folder.path() / "shared");
