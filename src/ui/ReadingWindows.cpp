@@ -1,0 +1,22 @@
+#include "ui/ReadingWindows.h"
+
+#include "ui/MainWindow.h"
+#include "ui/MessageWindow.h"
+
+namespace sorvane::ui {
+
+void AddReadingWindows(WindowHooks& hooks, app::Engine& engine, app::UserInterface& ui) {
+  if (!hooks.viewMessage) {
+    hooks.viewMessage = [&engine, &ui](QWidget* parent, const app::MessageKey& key) {
+      auto* main = qobject_cast<MainWindow*>(parent);
+      const model::Bin bin = main != nullptr ? main->filterModel().bin() : model::Bin::AllMessages;
+      std::function<void()> refresh;
+      if (main != nullptr) refresh = [main] { main->RefreshList(); };
+      MessageWindow window(engine, ui, key, bin, refresh, parent);
+      window.exec();
+      if (refresh) refresh();
+    };
+  }
+}
+
+}  // namespace sorvane::ui
