@@ -2,6 +2,7 @@
 
 #include "ui/MainWindow.h"
 #include "ui/MessageWindow.h"
+#include "ui/QuarantineViewer.h"
 
 namespace sorvane::ui {
 
@@ -15,6 +16,12 @@ void AddReadingWindows(WindowHooks& hooks, app::Engine& engine, app::UserInterfa
       MessageWindow window(engine, ui, key, bin, refresh, parent);
       window.exec();
       if (refresh) refresh();
+    };
+  }
+  if (!hooks.showQuarantine) {
+    hooks.showQuarantine = [&engine, &ui](QWidget* parent) {
+      QuarantineViewer viewer(engine, ui, parent);
+      viewer.exec();
     };
   }
 }
