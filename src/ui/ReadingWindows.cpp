@@ -1,5 +1,6 @@
 #include "ui/ReadingWindows.h"
 
+#include "ui/ForwardDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageWindow.h"
 #include "ui/QuarantineViewer.h"
@@ -16,6 +17,13 @@ void AddReadingWindows(WindowHooks& hooks, app::Engine& engine, app::UserInterfa
       MessageWindow window(engine, ui, key, bin, refresh, parent);
       window.exec();
       if (refresh) refresh();
+    };
+  }
+  for (auto [hook, mode] : {std::pair{&hooks.forwardMessage, "Forward"}, std::pair{&hooks.redirectMessage, "Redirect"}}) {
+    if (*hook) continue;
+    *hook = [&engine, &ui, mode](QWidget* parent, const app::MessageKey& key) {
+      SendMessageAs(mode, key, engine, ui, parent);
+      if (auto* main = qobject_cast<MainWindow*>(parent)) main->RefreshList();
     };
   }
   if (!hooks.showQuarantine) {
