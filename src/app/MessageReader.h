@@ -34,7 +34,7 @@ struct MessageView {
   std::string partsText;   // the decoded text parts as they stand, markup included
   std::string rawText;     // the lines as received
   std::string headerText;
-  // Attachment rows, the last part first: what is shown and the part's name.
+  // Attachment rows in the message's order: what is shown and the part's name.
   struct Attachment {
     std::string shown;
     std::string partName;

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <fstream>
 
 #include "model/Bins.h"
+#include "support/Files.h"
 #include "support/LoopbackServer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageActions.h"
@@ -43,6 +46,25 @@ QByteArray PngBase64() {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes.toBase64();
+}
+
+// What the desktop was asked to open.
+class OpenedFiles : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+std::string Base64(const std::string& bytes) {
+  return QByteArray::fromStdString(bytes).toBase64().toStdString();
+}
+
+std::string Attached(const std::string& name, const std::string& type, const std::string& bytes) {
+  return "--XYZ\r\nContent-Type: " + type + "; name=\"" + name +
+         "\"\r\nContent-Disposition: attachment; filename=\"" + name +
+         "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64(bytes) + "\r\n";
 }
 
 class MessageWindowTest : public ReadingFixture {
@@ -137,7 +159,7 @@ TEST_F(MessageWindowTest, NextStaysInTheBinAndAsksAtTheEndWhilePreviousWalksTheW
   EXPECT_FALSE(window->nextButton()->isEnabled());
 }
 
-TEST_F(MessageWindowTest, TagsChangeTheRecordAndTheMainList) {
+TEST_F(MessageWindowTest, ReplyAndTagsThatChangeTheRecordAndTheMainList) {
   server.AddMessage(Mail("Sam Trader <sam@offers.example>", "Garden tools", "New rakes in stock."));
   server.AddMessage(Mail("Ann Lee <ann@example.com>", "Lunch", "See you at noon."));
   WriteDataFolder();
@@ -145,6 +167,12 @@ TEST_F(MessageWindowTest, TagsChangeTheRecordAndTheMainList) {
   auto window = Open("Garden tools");
   EXPECT_EQ(window->fromField()->text(), "\"Sam Trader\" <sam@offers.example>");
   EXPECT_EQ(window->junkButton()->text(), "Junk");
+  OpenedFiles mailer;
+  QDesktopServices::setUrlHandler("mailto", &mailer, "Open");
+  window->replyButton()->click();
+  QDesktopServices::unsetUrlHandler("mailto");
+  ASSERT_EQ(mailer.urls.size(), 1u);
+  EXPECT_TRUE(QString::fromLatin1(mailer.urls[0].toEncoded()).startsWith("mailto:sam@offers.example?subject=RE:Garden%20tools&body="));
 
   window->junkBox()->click();
   EXPECT_EQ(window->junkButton()->text(), "UnJunk");
@@ -245,5 +273,50 @@ TEST_F(MessageWindowTest, ViewMessageOpensTheWindowOverTheMainWindow) {
   EXPECT_EQ(seen, "Lunch");
 }
 
+TEST_F(MessageWindowTest, AttachmentsAreSavedUnlessDangerousAndOpenedUnlessTheyCouldRun) {
+  const std::string body = "--XYZ\r\nContent-Type: text/plain\r\n\r\nSee the files.\r\n" +
+                           Attached("notes.txt", "text/plain", "Meeting notes\n") +
+                           Attached("setup.exe", "application/octet-stream", "MZ\x90") +
+                           Attached("run.sh", "application/x-sh", "#!/bin/sh\necho hi\n") + "--XYZ--\r\n";
+  server.AddMessage(Mail("Ann Lee <ann@example.com>", "Files", body,
+                         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n"));
+  WriteDataFolder();
+  StartProgram();
+  auto window = Open("Files");
+  QStringList shown;
+  for (int row = 0; row < window->attachments()->topLevelItemCount(); ++row)
+    shown << window->attachments()->topLevelItem(row)->text(0);
+  ASSERT_EQ(shown, QStringList({"notes.txt", "setup.exe", "run.sh"})) << "in the message's order";
+
+  OpenedFiles opened;
+  QDesktopServices::setUrlHandler("file", &opened, "Open");
+  QTimer save;
+  save.setInterval(20);
+  QObject::connect(&save, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+      QMetaObject::invokeMethod(dialog, "accept");
+  });
+  save.start();
+  auto activate = [&](int row) {
+    emit window->attachments()->itemActivated(window->attachments()->topLevelItem(row), 0);
+  };
+  activate(1);
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].text, "Possible Virus. Attachment was not saved.");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "attach" / "setup.exe"));
+
+  activate(0);
+  EXPECT_EQ(test::ReadFile(folder.path() / "attach" / "notes.txt"), "Meeting notes\n");
+  ASSERT_EQ(opened.urls.size(), 1u) << "a text file opens";
+  EXPECT_EQ(opened.urls[0].toLocalFile().toStdString(), (folder.path() / "attach" / "notes.txt").string());
+
+  activate(2);
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_EQ(test::ReadFile(folder.path() / "attach" / "run.sh"), "#!/bin/sh\necho hi\n");
+  EXPECT_EQ(opened.urls.size(), 1u) << "a script is saved but never opened";
+}
+
 }  // namespace
 }  // namespace sorvane::ui
+
+#include "MessageWindowTest.moc"
