@@ -81,7 +81,8 @@ std::optional<std::string> ReadFirstLines(const std::string& path, int lines) {
 
 }  // namespace
 
-const MessageKey MessageReader::kDetachedKey{-1, "quarantined"};
+// A POP3 unique id holds no blank: this key is no record's of the list.
+const MessageKey MessageReader::kDetachedKey{-1, "quarantined copy"};
 
 bool NearlyWholeWebmail(const model::MailMessage& message) {
   if (message.toList.find(mail::kWebmailDomain) == std::string::npos) return false;
@@ -93,6 +94,15 @@ MessageReader::~MessageReader() {
   if (!held_) return;
   auto lock = store_.Lock();
   if (model::MailMessage* m = Find(*held_)) m->busy = heldBusy_;
+}
+
+void MessageReader::Settled(model::MailMessage& m) {
+  // The status list remembers the tags of the server's messages only.
+  if (detached_ && &m == &*detached_) {
+    store_.RemoveStatus(m);
+  } else {
+    store_.UpdateStatus(m);
+  }
 }
 
 model::MailMessage* MessageReader::Find(const MessageKey& key) {
@@ -112,6 +122,7 @@ bool MessageReader::OpenDetached(const std::string& path) {
   for (int step = 0; step < kMaxClassifySteps && classifier_.ClassifyStep(&*detached_, lock) != 0; ++step) {
   }
   detached_->busy = 0;
+  store_.RemoveStatus(*detached_);
   return true;
 }
 
@@ -134,6 +145,7 @@ std::optional<MessageView> MessageReader::View(const MessageKey& key) {
   if (m == nullptr) return std::nullopt;
   // The step marks the record busy and clears that when done.
   if (held) m->busy = 1;
+  if (detached_ && m == &*detached_) store_.RemoveStatus(*m);
   MessageView view;
   view.hasHeaders = m->hasHeaders != 0;
   view.fromAddress = m->fromAddress;
@@ -186,7 +198,7 @@ bool MessageReader::SetJunk(const MessageKey& key, bool on) {
   }
   if ((m = Find(key)) == nullptr) return false;
   if (restored) m->deleteTag = deleteTag;
-  store_.UpdateStatus(*m);
+  Settled(*m);
   return true;
 }
 
@@ -202,7 +214,7 @@ bool MessageReader::SetBlacklist(const MessageKey& key, bool on) {
   } else {
     filter::RemoveReject(store_, m->fromAddress);
   }
-  store_.UpdateStatus(*m);
+  Settled(*m);
   return true;
 }
 
@@ -215,7 +227,7 @@ bool MessageReader::SetFriend(const MessageKey& key, bool on) {
   classifier_.ToggleFriend(m, lock);
   if ((m = Find(key)) == nullptr) return false;
   if (on && restored) m->category = filter::category::kFriend;
-  store_.UpdateStatus(*m);
+  Settled(*m);
   return true;
 }
 
@@ -226,7 +238,7 @@ bool MessageReader::SetDelete(const MessageKey& key, bool on) {
   m->deleteTag = on ? 1 : 0;
   m->restoredFlag = on ? 0 : 1;
   if (on) m->classified = 1;
-  store_.UpdateStatus(*m);
+  Settled(*m);
   return true;
 }
 
@@ -235,6 +247,7 @@ bool MessageReader::SetAccept(const MessageKey& key, bool on) {
   model::MailMessage* m = Find(key);
   if (m == nullptr) return false;
   if ((m->acceptTag != 0) != on) classifier_.ToggleAccept(m, lock);
+  if ((m = Find(key)) != nullptr) Settled(*m);
   return true;
 }
 

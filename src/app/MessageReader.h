@@ -123,6 +123,9 @@ class MessageReader {
  private:
   // The record under the lock held by the caller; null when gone.
   model::MailMessage* Find(const MessageKey& key);
+  // After a tag change: the status list keeps the record's tags (none for
+  // the detached record).
+  void Settled(model::MailMessage& m);
 
   model::ListStore& store_;
   filter::Classifier& classifier_;

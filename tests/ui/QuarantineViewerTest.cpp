@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "app/MessageReader.h"
 #include "integration/SmtpTestServer.h"
 #include "mail/QuarantineStore.h"
 #include "support/Files.h"
@@ -138,6 +139,9 @@ TEST_F(QuarantineViewerTest, SelectAllTogglesAndADoubleClickShowsTheCopy) {
   EXPECT_EQ(subject, "Big deals");
   EXPECT_TRUE(stepsHidden);
   EXPECT_EQ(Cell(viewer, RowOf(viewer, "Big deals"), Column::Category), "Junk") << "the tag given in the window";
+  auto lock = Engine().store().Lock();
+  EXPECT_EQ(Engine().store().statusList.Find(app::MessageReader::kDetachedKey.uid), nullptr)
+      << "the copy's tags stay out of the server messages' status list";
 }
 
 TEST_F(QuarantineViewerTest, AColumnTitleSortsTheList) {
