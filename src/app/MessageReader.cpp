@@ -90,12 +90,6 @@ bool NearlyWholeWebmail(const model::MailMessage& message) {
   return difference < kWebmailSlack && difference > -kWebmailSlack;
 }
 
-MessageReader::~MessageReader() {
-  if (!held_) return;
-  auto lock = store_.Lock();
-  if (model::MailMessage* m = Find(*held_)) m->busy = heldBusy_;
-}
-
 void MessageReader::Settled(model::MailMessage& m) {
   // The status list remembers the tags of the server's messages only.
   if (detached_ && &m == &*detached_) {
@@ -126,25 +120,13 @@ bool MessageReader::OpenDetached(const std::string& path) {
   return true;
 }
 
-void MessageReader::Hold(const MessageKey& key) {
-  auto lock = store_.Lock();
-  model::MailMessage* m = Find(key);
-  if (m == nullptr || held_) return;
-  held_ = key;
-  heldBusy_ = m->busy;
-  m->busy = 1;
-}
-
 std::optional<MessageView> MessageReader::View(const MessageKey& key) {
   auto lock = store_.Lock();
   model::MailMessage* m = Find(key);
   if (m == nullptr) return std::nullopt;
-  const bool held = held_ && *held_ == key;
   classifier_.ClassifyStep(m, lock);
   m = Find(key);
   if (m == nullptr) return std::nullopt;
-  // The step marks the record busy and clears that when done.
-  if (held) m->busy = 1;
   if (detached_ && m == &*detached_) store_.RemoveStatus(*m);
   MessageView view;
   view.hasHeaders = m->hasHeaders != 0;
@@ -316,6 +298,7 @@ Retrieval MessageReader::RetrieveWhole(const MessageKey& key, MailDriver& driver
       auto lock = store_.Lock();
       model::MailMessage* m = Find(key);
       if (m == nullptr) return Retrieval::Gone;
+      copy = *m;
       if (force && attempt == 0) m->bytesReceived = 0;
       if (m->bytesReceived == m->size) return Retrieval::Complete;
       if (attempt > 0 && (!Incomplete(*m) || NearlyWholeWebmail(*m))) return Retrieval::Complete;
@@ -324,9 +307,20 @@ Retrieval MessageReader::RetrieveWhole(const MessageKey& key, MailDriver& driver
       m->classified = 0;
       m->seenOnServer = 0;
       m->checksum = 0;
-      copy = *m;
     }
-    if (driver.RetrieveWhole(*copy, true, false) == 0) return Retrieval::Incomplete;
+    if (driver.RetrieveWhole(*copy, true, false) == 0) {
+      // Nothing was asked of the server: the record stays as it was.
+      auto lock = store_.Lock();
+      if (model::MailMessage* m = Find(key)) {
+        m->bytesReceived = copy->bytesReceived;
+        m->headersParsed = copy->headersParsed;
+        m->contentDone = copy->contentDone;
+        m->classified = copy->classified;
+        m->seenOnServer = copy->seenOnServer;
+        m->checksum = copy->checksum;
+      }
+      return Retrieval::Incomplete;
+    }
     for (;;) {
       if (stop && stop()) return Retrieval::Cancelled;
       AccountWorker* worker = driver.FindWorker(copy->account);
@@ -347,7 +341,6 @@ Retrieval MessageReader::RetrieveWhole(const MessageKey& key, MailDriver& driver
     m->bodyText = m->rawText.size() > m->headerText.size() ? m->rawText.substr(m->headerText.size()) : std::string();
     for (int step = 0; step < kMaxClassifySteps && classifier_.ClassifyStep(m, lock) != 0; ++step)
       if ((m = Find(key)) == nullptr) return Retrieval::Gone;
-    if (held_ && *held_ == key) m->busy = 1;
     if (!Incomplete(*m)) return Retrieval::Complete;
     if (stop && stop()) return Retrieval::Cancelled;
   }

@@ -57,7 +57,9 @@ enum class Retrieval {
 // The message window's work on the records: what it shows, the five tags
 // with the learning each triggers, stepping within a bin, and fetching a
 // message whole. Records are found by key each time under the store lock,
-// as a refresh may destroy one between two calls. A quarantined copy is
+// as a refresh may destroy one between two calls; the record shown is not
+// pinned (its `busy` flag belongs to the classifier, which clears it when
+// done), so a message gone from the server shows as gone. A quarantined copy is
 // read into a record of its own that lives here, outside the list. Used on
 // the window's thread.
 class MessageReader {
@@ -66,8 +68,6 @@ class MessageReader {
   static const MessageKey kDetachedKey;
 
   MessageReader(model::ListStore& store, filter::Classifier& classifier) : store_(store), classifier_(classifier) {}
-  // Gives the held record its `busy` value back.
-  ~MessageReader();
   MessageReader(const MessageReader&) = delete;
   MessageReader& operator=(const MessageReader&) = delete;
 
@@ -76,10 +76,6 @@ class MessageReader {
   static constexpr int kQuarantinedLines = 200;
   bool OpenDetached(const std::string& path);
   bool detached() const { return detached_.has_value(); }
-
-  // Keeps the record from being destroyed while the window shows it (its
-  // `busy` set; the old value comes back with the reader's end).
-  void Hold(const MessageKey& key);
 
   // The record as shown, after one classification step; none when gone.
   std::optional<MessageView> View(const MessageKey& key);
@@ -130,8 +126,6 @@ class MessageReader {
   model::ListStore& store_;
   filter::Classifier& classifier_;
   std::optional<model::MailMessage> detached_;
-  std::optional<MessageKey> held_;
-  int heldBusy_ = 0;
 };
 
 // Whether a webmail message is close enough to whole that fetching it again

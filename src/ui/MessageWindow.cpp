@@ -84,7 +84,6 @@ MessageWindow::MessageWindow(app::Engine& engine, app::UserInterface& ui, const 
   key_ = key;
   bin_ = bin;
   listChanged_ = std::move(listChanged);
-  reader_.Hold(key_);
   Display();
   retrieveAtOpening_ = reader_.WantsWholeAtOpening(key_);
 }

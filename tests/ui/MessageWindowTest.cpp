@@ -243,6 +243,26 @@ TEST_F(MessageWindowTest, ClosingTheWindowEndsTheWaitForTheServer) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(MessageWindowTest, AFetchThatCannotStartSaysSoAndLeavesTheRecordAsItWas) {
+  server.AddMessage(Mail("Ann Lee <ann@example.com>", "Lunch", "See you at noon."));
+  WriteDataFolder();
+  StartProgram();
+  auto window = Open("Lunch");
+  int64_t received = 0;
+  {
+    auto lock = Engine().store().Lock();
+    Record("Lunch")->account = "No such account";
+    received = Record("Lunch")->bytesReceived;
+    ASSERT_GT(received, 0);
+  }
+  window->RetrieveComplete();
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].text, "Unable to retrieve complete message.");
+  auto lock = Engine().store().Lock();
+  EXPECT_EQ(Record("Lunch")->bytesReceived, received) << "not left looking empty";
+  EXPECT_TRUE(Record("Lunch")->classified);
+}
+
 TEST_F(MessageWindowTest, ALinkWhoseTextNamesAnotherHostIsQuestionedWithAWarning) {
   server.AddMessage(Mail("Bank <news@bank.example>", "Your account",
                          "<html><body><a href=\"http://collector.example/login\">www.bank.example</a></body></html>",
