@@ -10,6 +10,7 @@
 #include "filter/MessageCategory.h"
 #include "mail/Webmail.h"
 #include "parse/BodyAnalyzer.h"
+#include "parse/HeaderDisplay.h"
 #include "parse/MessageRenderer.h"
 #include "parse/PartText.h"
 #include "parse/TopFetch.h"
@@ -152,9 +153,10 @@ std::optional<MessageView> MessageReader::View(const MessageKey& key) {
   const std::vector<model::MimePart> parts = parse::MessageParts(*m);
   view.partsText = PartsText(*m, parts);
   for (const model::MimePart& part : parts)
-    if (!part.name.empty()) view.attachments.insert(view.attachments.begin(), {part.name, part.name});
+    if (!part.name.empty())
+      view.attachments.insert(view.attachments.begin(), {parse::HeaderDisplayText(part.name), part.name});
   if (view.attachments.empty() && !m->attachmentName.empty())
-    view.attachments.push_back({m->attachmentName, m->attachmentName});
+    view.attachments.push_back({parse::HeaderDisplayText(m->attachmentName), m->attachmentName});
   return view;
 }
 

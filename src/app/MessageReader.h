@@ -34,7 +34,8 @@ struct MessageView {
   std::string partsText;   // the decoded text parts as they stand, markup included
   std::string rawText;     // the lines as received
   std::string headerText;
-  // Attachment rows in the message's order: what is shown and the part's name.
+  // Attachment rows in the message's order: what is shown (encoded words
+  // decoded, UTF-8) and the part's name as the message gives it.
   struct Attachment {
     std::string shown;
     std::string partName;

@@ -18,7 +18,6 @@
 
 #include "app/DriverFetcher.h"
 #include "mail/SaveAttachment.h"
-#include "platform/DisplayText.h"
 #include "store/MessageBoxView.h"
 #include "ui/CommandWindows.h"
 #include "ui/MessageBoxes.h"
@@ -252,7 +251,7 @@ void MessageWindow::Display() {
   preview_->ShowMessage(view->page, text);
 
   for (const app::MessageView::Attachment& attachment : view->attachments) {
-    auto* item = new QTreeWidgetItem(attachments_, {platform::DisplayText(attachment.shown, "")});
+    auto* item = new QTreeWidgetItem(attachments_, {Text(attachment.shown)});
     item->setData(0, Qt::UserRole, QByteArray::fromStdString(attachment.partName));
     item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
   }

@@ -297,7 +297,8 @@ TEST_F(MessageWindowTest, AttachmentsAreSavedUnlessDangerousAndOpenedUnlessTheyC
   const std::string body = "--XYZ\r\nContent-Type: text/plain\r\n\r\nSee the files.\r\n" +
                            Attached("notes.txt", "text/plain", "Meeting notes\n") +
                            Attached("setup.exe", "application/octet-stream", "MZ\x90") +
-                           Attached("run.sh", "application/x-sh", "#!/bin/sh\necho hi\n") + "--XYZ--\r\n";
+                           Attached("run.sh", "application/x-sh", "#!/bin/sh\necho hi\n") +
+                           Attached("=?UTF-8?Q?caf=C3=A9.txt?=", "text/plain", "menu\n") + "--XYZ--\r\n";
   server.AddMessage(Mail("Ann Lee <ann@example.com>", "Files", body,
                          "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n"));
   WriteDataFolder();
@@ -306,7 +307,7 @@ TEST_F(MessageWindowTest, AttachmentsAreSavedUnlessDangerousAndOpenedUnlessTheyC
   QStringList shown;
   for (int row = 0; row < window->attachments()->topLevelItemCount(); ++row)
     shown << window->attachments()->topLevelItem(row)->text(0);
-  ASSERT_EQ(shown, QStringList({"notes.txt", "setup.exe", "run.sh"})) << "in the message's order";
+  ASSERT_EQ(shown, QStringList({"notes.txt", "setup.exe", "run.sh", "caf\u00e9.txt"})) << "in the message's order";
 
   OpenedFiles opened;
   QDesktopServices::setUrlHandler("file", &opened, "Open");
