@@ -50,7 +50,7 @@ std::string MessageListModel::Key(const MessageKey& key) {
 
 MessageListModel::Row MessageListModel::MakeRow(const model::MailMessage& m) const {
   Row row;
-  row.key = MessageKey{m.account, m.number, m.uid};
+  row.key = KeyOf(m);
   row.messageId = m.messageId;
   for (int bin = 0; bin < model::kBinCount; ++bin)
     if (model::BinShows(static_cast<model::Bin>(bin), m)) row.bins |= 1u << bin;

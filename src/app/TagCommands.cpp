@@ -8,7 +8,7 @@ namespace sorvane::app {
 
 model::MailMessage* FindRecord(model::ListStore& store, const MessageKey& key) {
   for (model::MailMessage& message : store.messages())
-    if (message.number == key.number && message.uid == key.uid && message.account == key.account && !message.withdrawn)
+    if (HasKey(message, key) && !message.withdrawn)
       return &message;
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "ui/ExitSignals.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ReadingWindows.h"
 #include "ui/SingleInstance.h"
 #include "ui/WindowUi.h"
 
@@ -53,6 +54,7 @@ std::optional<int> DesktopProgram::Start(const QStringList& parameters) {
     engineOptions.dictionaryFolder = options_.installedDictionaries;
   engine_ = std::make_unique<app::Engine>(*ui_, engineOptions);
   if (!engine_->Load()) return kExitFailed;
+  AddReadingWindows(options_.hooks, *engine_, *ui_);
 
   window_ = std::make_unique<MainWindow>(*engine_, *ui_, options_.hooks);
   connect(window_.get(), &MainWindow::exited, this, [this] {

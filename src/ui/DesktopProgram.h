@@ -54,6 +54,7 @@ class DesktopProgram : public QObject {
   MainWindow* window() const { return window_.get(); }
   app::Engine* engine() const { return engine_.get(); }
   SingleInstance* instance() const { return instance_.get(); }
+  WindowUi* ui() const { return ui_.get(); }
 
  signals:
   // The window's exit is done: the event loop may end.

@@ -20,6 +20,7 @@
 #include "ui/AccountsList.h"
 #include "ui/BinsPanel.h"
 #include "ui/ColourLegend.h"
+#include "ui/FindMessage.h"
 #include "ui/MailProgram.h"
 #include "ui/MessageActions.h"
 #include "ui/MessageBoxes.h"
@@ -186,14 +187,15 @@ void MainWindow::BuildToolBars() {
   find_->setClearButtonEnabled(true);
   find_->setMaximumWidth(260);
   message->addWidget(find_);
-  auto* findShortcut = new QAction(this);
-  findShortcut->setShortcut(QKeySequence::Find);
-  connect(findShortcut, &QAction::triggered, this, [this] {
-    find_->setFocus();
-    find_->selectAll();
-  });
+  finder_ = new FindMessage(engine_.store(), *table_, this);
+  findMessage_ = new QAction("&Find Message", this);
+  findMessage_->setShortcut(QKeySequence::Find);
+  connect(findMessage_, &QAction::triggered, finder_, &FindMessage::Ask);
+  auto* findNext = new QAction(this);
+  findNext->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(findNext, &QAction::triggered, finder_, &FindMessage::FindNext);
   // The rest of the commands act from anywhere in the window too.
-  addActions({findShortcut, actions_->blacklist, actions_->blacklistDomain, actions_->addFriend,
+  addActions({findMessage_, findNext, actions_->blacklist, actions_->blacklistDomain, actions_->addFriend,
               actions_->addFriendDomain, actions_->markRead, actions_->reply, actions_->view, actions_->forward,
               actions_->redirect});
 }
@@ -206,6 +208,7 @@ void MainWindow::BuildMenu() {
     if (hooks_.editContacts) hooks_.editContacts(this);
   });
   contacts->setEnabled(static_cast<bool>(hooks_.editContacts));
+  program->addAction(findMessage_);
   program->addSeparator();
   about_ = program->addAction("&About", this, [this] { OpenAboutBox(this); });
   program->addSeparator();

@@ -24,6 +24,7 @@ namespace sorvane::ui {
 class AccountsList;
 class BinsPanel;
 class ColourLegend;
+class FindMessage;
 class MessageActions;
 class MessagePreview;
 class MessageTable;
@@ -90,6 +91,7 @@ class MainWindow : public QMainWindow {
   AccountsList* accounts() const { return accounts_; }
   MessagePreview* preview() const { return preview_; }
   MessageActions* actions() const { return actions_; }
+  FindMessage* finder() const { return finder_; }
   TrayIcon* tray() const { return tray_; }
   QLineEdit* findField() const { return find_; }
   QLabel* statusLabel() const { return status_; }
@@ -155,6 +157,8 @@ class MainWindow : public QMainWindow {
   ColourLegend* legend_ = nullptr;
   AccountsList* accounts_ = nullptr;
   MessageActions* actions_ = nullptr;
+  FindMessage* finder_ = nullptr;
+  QAction* findMessage_ = nullptr;
   TrayIcon* tray_ = nullptr;
   QLineEdit* find_ = nullptr;
   QLabel* status_ = nullptr;
