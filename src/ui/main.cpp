@@ -4,6 +4,7 @@
 #include "common/PrivateFiles.h"
 #include "platform/ProgramFiles.h"
 #include "ui/DesktopProgram.h"
+#include "ui/SetupWindows.h"
 
 int main(int argc, char** argv) {
   sorvane::common::KeepNewFilesPrivate();
@@ -16,7 +17,11 @@ int main(int argc, char** argv) {
 
   sorvane::ui::ProgramOptions options;
   options.installedDictionaries = sorvane::platform::ProgramDataFolder().string();
+  // The hooks run only once the window is open, when the engine exists.
+  sorvane::ui::DesktopProgram* running = nullptr;
+  sorvane::ui::PlugSetupWindows(options.hooks, [&running]() -> sorvane::app::Engine& { return *running->engine(); });
   sorvane::ui::DesktopProgram program(std::move(options));
+  running = &program;
   if (std::optional<int> status = program.Start(QApplication::arguments().mid(1))) return *status;
   QObject::connect(&program, &sorvane::ui::DesktopProgram::finished, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
