@@ -200,6 +200,10 @@ void MainWindow::BuildMenu() {
     if (hooks_.editContacts) hooks_.editContacts(this);
   });
   contacts->setEnabled(static_cast<bool>(hooks_.editContacts));
+  QAction* gettingStarted = program->addAction("&Getting Started", this, [this] {
+    if (hooks_.runGettingStarted) hooks_.runGettingStarted(this);
+  });
+  gettingStarted->setEnabled(static_cast<bool>(hooks_.runGettingStarted));
   program->addSeparator();
   program->addAction("E&xit", this, &MainWindow::RequestExit);
 }

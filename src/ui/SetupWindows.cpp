@@ -1,13 +1,28 @@
 #include "ui/SetupWindows.h"
 
 #include "ui/OptionsDialog.h"
+#include "ui/SetupWizard.h"
 
 namespace sorvane::ui {
 
 void PlugSetupWindows(WindowHooks& hooks, std::function<app::Engine&()> engine) {
+  hooks.runSetupWizard = [engine](QWidget* parent) {
+    SetupWizard wizard(engine(), /*firstRun=*/true, /*adviceOnly=*/false, parent);
+    wizard.Run();
+    return wizard.addedAccount();
+  };
+  hooks.runGettingStarted = [engine](QWidget* parent) {
+    SetupWizard wizard(engine(), /*firstRun=*/false, /*adviceOnly=*/true, parent);
+    return wizard.Run() > 0;
+  };
   hooks.editOptions = [engine](QWidget* parent) {
     app::Engine& running = engine();
     OptionsWindows windows;
+    windows.addAccount = [&running](QWidget* owner) {
+      SetupWizard wizard(running, /*firstRun=*/false, /*adviceOnly=*/false, owner);
+      wizard.Run();
+      return wizard.addedAccount();
+    };
     OptionsDialog dialog(running, windows, parent);
     dialog.exec();
     return dialog.changed();
