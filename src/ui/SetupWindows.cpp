@@ -1,6 +1,7 @@
 #include "ui/SetupWindows.h"
 
 #include "ui/OptionsDialog.h"
+#include "ui/RulesEditor.h"
 #include "ui/SetupWizard.h"
 
 namespace sorvane::ui {
@@ -22,6 +23,10 @@ void PlugSetupWindows(WindowHooks& hooks, std::function<app::Engine&()> engine) 
       SetupWizard wizard(running, /*firstRun=*/false, /*adviceOnly=*/false, owner);
       wizard.Run();
       return wizard.addedAccount();
+    };
+    windows.editRules = [&running](QWidget* owner) {
+      RulesEditor editor(running.store(), owner);
+      editor.exec();
     };
     OptionsDialog dialog(running, windows, parent);
     dialog.exec();
