@@ -15,6 +15,7 @@
 // --serial-floor: the bare client through the relay too (minutes).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,19 +182,18 @@ void PrintRow(const std::string& name, const Run& run, long emptyRssKb) {
   std::fflush(stdout);
 }
 
-void PrintNote(const std::string& name, const std::string& note) {
-  std::printf("%-44s %s\n", name.c_str(), note.c_str());
-  std::fflush(stdout);
-}
-
 // The engine in this process ------------------------------------------------------
 
-long PeakResidentKb() {
+// A figure of /proc/self/status in KB: "VmHWM:" the peak resident size,
+// "VmRSS:" the resident size now.
+long StatusKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   return 0;
 }
+
+long PeakResidentKb() { return StatusKb("VmHWM:"); }
 
 // Runs the engine on the data folder in this process: a first check, a
 // re-check, then `tagged` records tagged for deletion (every so many, spread
@@ -240,7 +240,14 @@ int RunEnginePhases(int argc, char** argv) {
     engine.CheckMail();
     return engine.WaitUntilSettled(kPhaseDeadline);
   };
+  const size_t startedHeap = ::mallinfo2().uordblks;
   phase("first", check);
+  {
+    auto lock = engine.store().Lock();
+    size_t bytes = 0;
+    for (const auto& message : engine.store().messages()) bytes += message.rawText.size();
+    std::printf("text %zu %ld\n", bytes, static_cast<long>((::mallinfo2().uordblks - startedHeap) / 1024));
+  }
   phase("again", check);
   {
     auto lock = engine.store().Lock();
@@ -265,6 +272,8 @@ struct EngineRows {
   Run first;
   Run again;
   Run deleted;
+  size_t textBytes = 0;  // the fetched text the records hold after the first check
+  long heldKb = 0;       // how much the heap in use grew by the first check
 };
 
 // The engine phases in a child process on a fresh data folder.
@@ -274,18 +283,25 @@ std::optional<EngineRows> RunEngineChild(const fs::path& folder, int port, int t
   const Run child = RunProgram(fs::read_symlink("/proc/self/exe").string(),
                                {kEnginePhases, folder.string(), std::to_string(tagged)}, "", folder, &output);
   std::map<std::string, Run> phases;
+  size_t textBytes = 0;
+  long heldKb = 0;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     std::string name;
     Run run;
     int ok = 0;
+    if (line.rfind("text ", 0) == 0) {
+      std::string word;
+      fields >> word >> textBytes >> heldKb;
+      continue;
+    }
     if (fields >> name >> run.seconds >> run.cpuSeconds >> run.maxRssKb >> run.records >> ok)
       run.exitCode = ok && child.exitCode == 0 ? 0 : 1;
     phases[name] = run;
   }
   if (phases.count("first") == 0 || phases.count("again") == 0 || phases.count("delete") == 0) return std::nullopt;
-  return EngineRows{phases["first"], phases["again"], phases["delete"]};
+  return EngineRows{phases["first"], phases["again"], phases["delete"], textBytes, heldKb};
 }
 
 // Puts the generated messages missing from the mailbox (deleted by a run)
@@ -409,12 +425,17 @@ int main(int argc, char** argv) {
     first.commands = CommandCounts(dovecot, session++);
     PrintRow("first check, new process, " + link.name, first, empty.maxRssKb);
     connections = proxy.RoundTrips().size();
+    Run cached = RunCli(check, "", folder);
+    cached.roundTrips = roundTrips(connections, 0);
+    cached.commands = CommandCounts(dovecot, session++);
+    PrintRow("re-check, new process, cache on, " + link.name, cached, empty.maxRssKb);
+    const Run cacheOff = RunCli({"--data-dir", folder.string(), "set", "MessageCache", "0"}, "", folder);
+    connections = proxy.RoundTrips().size();
     Run again = RunCli(check, "", folder);
     again.roundTrips = roundTrips(connections, 0);
     again.commands = CommandCounts(dovecot, session++);
     PrintRow("re-check, new process, cache off, " + link.name, again, empty.maxRssKb);
-    PrintNote("re-check, new process, cache on, " + link.name, "(no message cache yet)");
-    failures += (first.exitCode != 0) + (again.exitCode != 0);
+    failures += (first.exitCode != 0) + (cached.exitCode != 0) + (cacheOff.exitCode != 0) + (again.exitCode != 0);
 
     connections = proxy.RoundTrips().size();
     std::optional<EngineRows> engine =
@@ -433,6 +454,12 @@ int main(int argc, char** argv) {
     PrintRow("re-check, same process, " + link.name, engine->again, empty.maxRssKb);
     PrintRow("delete " + std::to_string(tagged) + " tagged, same process, " + link.name, engine->deleted,
              empty.maxRssKb);
+    if (engine->first.records > 0) {
+      const double textKb = engine->textBytes / 1024.0 / engine->first.records;
+      const double heldKb = static_cast<double>(engine->heldKb) / engine->first.records;
+      std::printf("  fetched text %.2f KB/rec; heap in use grew by %.2f KB/rec, %.2f times the text\n",
+                  textKb, heldKb, heldKb / textKb);
+    }
     failures += (engine->first.exitCode != 0) + (engine->again.exitCode != 0) + (engine->deleted.exitCode != 0);
     if (!RestoreMailbox(dovecot, messages, port)) {
       std::cerr << "cannot restore the mailbox: " << dovecot.error() << "\n";

@@ -104,6 +104,16 @@ class Pop3SessionTest : public ::testing::Test {
     Exchange(Stat(1), "UIDL 1\r\n");
   }
 
+  // "Check Mail" on a mailbox of one message with the unique id "u", up to
+  // the client asking for its headers; `listing` is the server's LIST reply.
+  void StartFetchingMessageOne(const std::string& listing) {
+    Open(pop3_command::kCheckMail);
+    Login(userName);
+    Exchange(Stat(1), "LIST\r\n");
+    Exchange(listing, "UIDL 1\r\n");
+    Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  }
+
   MailMessage& AddKnown(const std::string& uid, int serverNumber, int size, const std::string& account = "Home") {
     auto lock = store.Lock();
     MailMessage* record = store.FindOrAddMessage(uid, account);

@@ -118,33 +118,21 @@ TEST_F(Pop3SessionTest, DotLineIsDataUntilAReadEndsWithIt) {
 
 TEST_F(Pop3SessionTest, DotEndsTheMessageWhenTheListedSizeIsReached) {
   Message m = MakeMessage("exact");
-  Open(pop3_command::kCheckMail);
-  Login();
-  Exchange(Stat(1), "LIST\r\n");
-  Exchange(Listing({m}), "UIDL 1\r\n");
-  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  StartFetchingMessageOne(Listing({m}));
   // The whole answer and the next reply's worth of bytes in one read.
   Exchange(Top(m), "QUIT\r\n");
 }
 
 TEST_F(Pop3SessionTest, ThousandLinesEndTheMessageAtTheDot) {
   Message m = MakeMessage("long", 1200);
-  Open(pop3_command::kCheckMail);
-  Login();
-  Exchange(Stat(1), "LIST\r\n");
-  Exchange("+OK\r\n1 900000\r\n.\r\n", "UIDL 1\r\n");
-  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  StartFetchingMessageOne("+OK\r\n1 900000\r\n.\r\n");
   transport->ServerSends("+OK\r\n" + m.text + ".\r\nUIDL-looking trailer\r\n");
   EXPECT_NE(session->state(), State::HeadersReceiving);
 }
 
 TEST_F(Pop3SessionTest, WebmailSizesAreListedLess31) {
   userName = "someone@hotmail.com";
-  Open(pop3_command::kCheckMail);
-  Login("someone@hotmail.com");
-  Exchange(Stat(1), "LIST\r\n");
-  Exchange("+OK\r\n1 1031\r\n.\r\n", "UIDL 1\r\n");
-  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  StartFetchingMessageOne("+OK\r\n1 1031\r\n.\r\n");
   auto lock = store.Lock();
   EXPECT_EQ(store.FindMessage("u", "")->size, 1000);
 }
@@ -323,11 +311,7 @@ TEST_F(Pop3SessionTest, AttachmentWithQuotedNameStopsCollecting) {
   std::string body =
       "--b\r\nContent-Disposition: attachment; filename=\"x.exe\"\r\n\r\nTVqQAAMAAAAEAAAA\r\nmore data\r\n";
   Message m = MakeMessage("att", 0, body);
-  Open(pop3_command::kCheckMail);
-  Login();
-  Exchange(Stat(1), "LIST\r\n");
-  Exchange(Listing({m}), "UIDL 1\r\n");
-  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  StartFetchingMessageOne(Listing({m}));
   Exchange(Top(m), "QUIT\r\n");
   auto lock = store.Lock();
   MailMessage* record = store.FindMessage("u", "");
@@ -346,11 +330,7 @@ TEST_F(Pop3SessionTest, ServerIgnoringTopsLimitGivesFiveHundredBodyLinesAndAnInc
     if (i < Pop3Session::kTopLines) first500 += line;
   }
   Message m = MakeMessage("huge", 0, body);
-  Open(pop3_command::kCheckMail);
-  Login();
-  Exchange(Stat(1), "LIST\r\n");
-  Exchange(Listing({m}), "UIDL 1\r\n");
-  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  StartFetchingMessageOne(Listing({m}));
   Exchange(Top(m), "QUIT\r\n");  // the whole message, not 500 lines
   auto lock = store.Lock();
   MailMessage* record = store.FindMessage("u", "");
@@ -553,11 +533,7 @@ TEST_F(Pop3SessionTest, HeaderFetchIsCompleteOnlyWhenItHoldsTheWholeListedMessag
   for (const FetchCase& c : cases) {
     SCOPED_TRACE(c.name);
     store.ClearMessages();
-    Open(pop3_command::kCheckMail);
-    Login();
-    Exchange(Stat(1), "LIST\r\n");
-    Exchange("+OK\r\n1 " + std::to_string(c.listed) + "\r\n.\r\n", "UIDL 1\r\n");
-    Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+    StartFetchingMessageOne("+OK\r\n1 " + std::to_string(c.listed) + "\r\n.\r\n");
     Exchange("+OK\r\n" + c.wire + ".\r\n", "QUIT\r\n");
     auto lock = store.Lock();
     MailMessage* record = store.FindMessage("u", "");
@@ -761,11 +737,7 @@ TEST_F(Pop3SessionTest, HeaderTextKeepsAtMostItsCap) {
   std::string body;
   for (int i = 0; i < 3; ++i) body += line + "\r\n";
   Message m = MakeMessage("wide", 0, body);
-  Open(pop3_command::kCheckMail);
-  Login();
-  Exchange(Stat(1), "LIST\r\n");
-  Exchange(Listing({m}), "UIDL 1\r\n");
-  Exchange("+OK 1 u\r\n", "TOP 1 500\r\n");
+  StartFetchingMessageOne(Listing({m}));
   Exchange(Top(m), "QUIT\r\n");
   auto lock = store.Lock();
   MailMessage* record = store.FindMessage("u", "");
