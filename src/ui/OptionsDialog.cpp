@@ -174,6 +174,8 @@ QWidget* OptionsDialog::BuildDictionariesBox() {
   friends->setToolTip("Edit Friends' List");
   auto* blacklist = new QPushButton("Edit Blacklist");
   blacklist->setToolTip("Edit list of Blacklisted email addresses");
+  auto* whitelist = new QPushButton("Edit Whitelist");
+  whitelist->setToolTip("Edit list of Whitelisted email addresses");
   auto* urls = new QPushButton("Edit URL List");
   urls->setToolTip("Edit List of Blacklisted URLs");
   auto* advanced = new QPushButton("Advanced");
@@ -189,14 +191,19 @@ QWidget* OptionsDialog::BuildDictionariesBox() {
   learningRow->addWidget(learning_);
   learningRow->addWidget(forget_);
   auto* listRow = new QHBoxLayout;
-  for (QPushButton* button : {rules, friends, blacklist, urls, advanced}) listRow->addWidget(button);
+  for (QPushButton* button : {friends, blacklist, whitelist, urls}) listRow->addWidget(button);
+  auto* moreRow = new QHBoxLayout;
+  moreRow->addWidget(rules);
+  moreRow->addWidget(advanced);
+  moreRow->addStretch();
   auto* layout = new QVBoxLayout(box);
   layout->addLayout(top);
   layout->addLayout(learningRow);
   layout->addLayout(listRow);
+  layout->addLayout(moreRow);
 
   rules->setEnabled(static_cast<bool>(windows_.editRules));
-  for (QPushButton* button : {friends, blacklist, urls}) button->setEnabled(static_cast<bool>(windows_.editList));
+  for (QPushButton* button : {friends, blacklist, whitelist, urls}) button->setEnabled(static_cast<bool>(windows_.editList));
   connect(disableDictionary_, &QPushButton::clicked, this, &OptionsDialog::ToggleDictionaries);
   connect(dictionaries_, &QTreeWidget::itemSelectionChanged, this, [this] {
     const QList<QTreeWidgetItem*> selected = dictionaries_->selectedItems();
@@ -205,9 +212,13 @@ QWidget* OptionsDialog::BuildDictionariesBox() {
   });
   connect(forget_, &QPushButton::clicked, this, &OptionsDialog::ForgetLearned);
   connect(rules, &QPushButton::clicked, this, [this] { windows_.editRules(this); });
-  connect(friends, &QPushButton::clicked, this, [this] { windows_.editList(this, EditedList::Friends); });
-  connect(blacklist, &QPushButton::clicked, this, [this] { windows_.editList(this, EditedList::Blacklist); });
-  connect(urls, &QPushButton::clicked, this, [this] { windows_.editList(this, EditedList::Urls); });
+  auto open = [this](QPushButton* button, app::EditedList list) {
+    connect(button, &QPushButton::clicked, this, [this, list] { windows_.editList(this, list); });
+  };
+  open(friends, app::EditedList::Friends);
+  open(blacklist, app::EditedList::Blacklist);
+  open(whitelist, app::EditedList::Whitelist);
+  open(urls, app::EditedList::Urls);
   connect(advanced, &QPushButton::clicked, this, &OptionsDialog::EditAdvanced);
   return box;
 }

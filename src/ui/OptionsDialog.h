@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/Engine.h"
+#include "app/ListEdits.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,16 +16,13 @@ class QTreeWidget;
 
 namespace sorvane::ui {
 
-// The lists the options dialog's list buttons open.
-enum class EditedList { Friends, Blacklist, Urls };
-
 // The windows the options dialog opens that live elsewhere; an empty one
 // leaves its button disabled.
 struct OptionsWindows {
   // The setup wizard's account pages; true when it added an account.
   std::function<bool(QWidget* parent)> addAccount;
   std::function<void(QWidget* parent)> editRules;
-  std::function<void(QWidget* parent, EditedList list)> editList;
+  std::function<void(QWidget* parent, app::EditedList list)> editList;
 };
 
 // "Configure email Accounts": the options page over the engine's settings.

@@ -1,5 +1,6 @@
 #include "ui/SetupWindows.h"
 
+#include "ui/ListEditor.h"
 #include "ui/OptionsDialog.h"
 #include "ui/RulesEditor.h"
 #include "ui/SetupWizard.h"
@@ -16,6 +17,10 @@ void PlugSetupWindows(WindowHooks& hooks, std::function<app::Engine&()> engine) 
     SetupWizard wizard(engine(), /*firstRun=*/false, /*adviceOnly=*/true, parent);
     return wizard.Run() > 0;
   };
+  hooks.editContacts = [engine](QWidget* parent) {
+    ListEditor editor(engine().store(), app::EditedList::Contacts, parent);
+    editor.exec();
+  };
   hooks.editOptions = [engine](QWidget* parent) {
     app::Engine& running = engine();
     OptionsWindows windows;
@@ -26,6 +31,10 @@ void PlugSetupWindows(WindowHooks& hooks, std::function<app::Engine&()> engine) 
     };
     windows.editRules = [&running](QWidget* owner) {
       RulesEditor editor(running.store(), owner);
+      editor.exec();
+    };
+    windows.editList = [&running](QWidget* owner, app::EditedList list) {
+      ListEditor editor(running.store(), list, owner);
       editor.exec();
     };
     OptionsDialog dialog(running, windows, parent);
