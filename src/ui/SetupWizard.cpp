@@ -91,7 +91,9 @@ SetupWizard::SetupWizard(app::Engine& engine, bool firstRun, bool adviceOnly, QW
   cancel_ = new QPushButton("Cancel");
   spare_ = new QPushButton;
 
+  securityLabel_ = new QLabel("Connection security:");
   auto* serverRow = new QHBoxLayout;
+  serverRow->addWidget(securityLabel_);
   serverRow->addWidget(security_);
   serverRow->addWidget(test_);
   serverRow->addStretch();
@@ -103,6 +105,7 @@ SetupWizard::SetupWizard(app::Engine& engine, bool firstRun, bool adviceOnly, QW
   buttons->addWidget(cancel_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message_, 1);
+  layout->addSpacing(8);
   layout->addWidget(inputTitle_);
   layout->addWidget(input_);
   layout->addWidget(password_);
@@ -145,6 +148,7 @@ void SetupWizard::ShowPage() {
   input_->show();
   inputTitle_->show();
   security_->hide();
+  securityLabel_->hide();
   test_->hide();
   result_->clear();
   message_->setText(Shown(kMessages[step_]));
@@ -173,6 +177,7 @@ void SetupWizard::ShowPage() {
       input("Enter your POP Server:", choice.hostPort);
       security_->setCurrentIndex(security_->findData(static_cast<int>(choice.security)));
       security_->show();
+      securityLabel_->show();
       test_->show();
       if (!firstRun_) next_->setText("Finish");
       break;
@@ -190,6 +195,7 @@ void SetupWizard::ShowPage() {
       input("Enter your SMTP Server:", choice.hostPort);
       security_->setCurrentIndex(security_->findData(static_cast<int>(choice.security)));
       security_->show();
+      securityLabel_->show();
       break;
     }
     default:

@@ -86,6 +86,7 @@ class SetupWizard : public QDialog {
   QLineEdit* input_;
   QLineEdit* password_;
   QCheckBox* check_;
+  QLabel* securityLabel_;
   QComboBox* security_;
   QPushButton* back_;
   QPushButton* next_;
