@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "common/PrivateFiles.h"
+#include "platform/Keyring.h"
 #include "platform/ProgramFiles.h"
 #include "ui/DesktopProgram.h"
 #include "ui/SetupWindows.h"
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("org.sorvane.Voravovi");
   // The program ends by its own exit order, not when a box or the window closes.
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // Passwords live in the desktop's keyring where there is one.
+  sorvane::platform::SessionKeyring keyring;
+  sorvane::store::UsePasswordVault(&keyring);
 
   sorvane::ui::ProgramOptions options;
   options.installedDictionaries = sorvane::platform::ProgramDataFolder().string();
