@@ -98,7 +98,7 @@ QLineEdit* DigitsField() {
 }  // namespace
 
 OptionsDialog::OptionsDialog(app::Engine& engine, OptionsWindows windows, QWidget* parent)
-    : QDialog(parent), engine_(engine), windows_(std::move(windows)) {
+    : QDialog(parent), engine_(engine), windows_(std::move(windows)), player_(new SoundPlayer(this)) {
   setWindowTitle("Configure email Accounts");
   setObjectName("optionsDialog");
   hint_ = new QLabel("Configure your email address here");
@@ -265,10 +265,7 @@ QWidget* OptionsDialog::BuildGeneralBox() {
   connect(autoDelete_, &QCheckBox::clicked, this, &OptionsDialog::FollowAutoDelete);
   connect(selectSound, &QPushButton::clicked, this, &OptionsDialog::SelectSound);
   connect(play, &QPushButton::clicked, this, [this] {
-    if (sound_->text().isEmpty()) return;
-    static SoundPlayer* player = nullptr;
-    if (player == nullptr) player = new SoundPlayer(QCoreApplication::instance());
-    player->Play(sound_->text());
+    if (!sound_->text().isEmpty()) player_->Play(sound_->text());
   });
   return box;
 }

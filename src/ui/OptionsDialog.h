@@ -16,6 +16,8 @@ class QTreeWidget;
 
 namespace sorvane::ui {
 
+class SoundPlayer;
+
 // The windows the options dialog opens that live elsewhere; an empty one
 // leaves its button disabled.
 struct OptionsWindows {
@@ -96,6 +98,7 @@ class OptionsDialog : public QDialog {
 
   app::Engine& engine_;
   OptionsWindows windows_;
+  SoundPlayer* player_;
   bool changed_ = false;
   QLineEdit* checkInterval_;
   QCheckBox* textOnly_;
