@@ -178,6 +178,8 @@ QWidget* OptionsDialog::BuildDictionariesBox() {
   whitelist->setToolTip("Edit list of Whitelisted email addresses");
   auto* urls = new QPushButton("Edit URL List");
   urls->setToolTip("Edit List of Blacklisted URLs");
+  auto* checksums = new QPushButton("Edit Checksums");
+  checksums->setToolTip("Edit the list of junk message checksums");
   auto* advanced = new QPushButton("Advanced");
   advanced->setToolTip("Advanced Configuration Options");
 
@@ -194,6 +196,7 @@ QWidget* OptionsDialog::BuildDictionariesBox() {
   for (QPushButton* button : {friends, blacklist, whitelist, urls}) listRow->addWidget(button);
   auto* moreRow = new QHBoxLayout;
   moreRow->addWidget(rules);
+  moreRow->addWidget(checksums);
   moreRow->addWidget(advanced);
   moreRow->addStretch();
   auto* layout = new QVBoxLayout(box);
@@ -203,6 +206,8 @@ QWidget* OptionsDialog::BuildDictionariesBox() {
   layout->addLayout(moreRow);
 
   rules->setEnabled(static_cast<bool>(windows_.editRules));
+  checksums->setEnabled(static_cast<bool>(windows_.editChecksums));
+  connect(checksums, &QPushButton::clicked, this, [this] { windows_.editChecksums(this); });
   for (QPushButton* button : {friends, blacklist, whitelist, urls}) button->setEnabled(static_cast<bool>(windows_.editList));
   connect(disableDictionary_, &QPushButton::clicked, this, &OptionsDialog::ToggleDictionaries);
   connect(dictionaries_, &QTreeWidget::itemSelectionChanged, this, [this] {

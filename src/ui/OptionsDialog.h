@@ -25,6 +25,7 @@ struct OptionsWindows {
   std::function<bool(QWidget* parent)> addAccount;
   std::function<void(QWidget* parent)> editRules;
   std::function<void(QWidget* parent, app::EditedList list)> editList;
+  std::function<void(QWidget* parent)> editChecksums;
 };
 
 // "Configure email Accounts": the options page over the engine's settings.

@@ -1,5 +1,6 @@
 #include "ui/SetupWindows.h"
 
+#include "ui/ChecksumEditor.h"
 #include "ui/ListEditor.h"
 #include "ui/OptionsDialog.h"
 #include "ui/RulesEditor.h"
@@ -35,6 +36,10 @@ void PlugSetupWindows(WindowHooks& hooks, std::function<app::Engine&()> engine) 
     };
     windows.editList = [&running](QWidget* owner, app::EditedList list) {
       ListEditor editor(running.store(), list, owner);
+      editor.exec();
+    };
+    windows.editChecksums = [&running](QWidget* owner) {
+      ChecksumEditor editor(running.store(), owner);
       editor.exec();
     };
     OptionsDialog dialog(running, windows, parent);

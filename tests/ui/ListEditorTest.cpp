@@ -7,7 +7,9 @@
 
 #include "app/AddressListModel.h"
 #include "app/Engine.h"
+#include "filter/Lists.h"
 #include "model/ListDate.h"
+#include "ui/ChecksumEditor.h"
 #include "ui/ColourListView.h"
 #include "ui/ListEditor.h"
 #include "ui/SetupFixture.h"
@@ -91,6 +93,24 @@ TEST_F(ListEditorUnitTest, UrlListsShowTheNameAsDomainAndContactsAskByAddress) {
   contacts.DeleteSelected();
   EXPECT_EQ(answerer.boxes.back().text, "Are you sure you want to delete this contact 'carol@example.net'?");
   EXPECT_EQ(store.contactList.size(), 1u) << "No keeps it";
+}
+
+TEST_F(ListEditorUnitTest, ChecksumsShowTheirSenderAndGoThroughTheListOperation) {
+  store.isLoading = true;
+  filter::AddChecksum(store, 1234567, "pills@pharma.example", "Cheap pills", "");
+  filter::AddChecksum(store, -42, "deals@bad.example", "Deals", "");
+  store.isLoading = false;
+  ChecksumEditor editor(store);
+  ASSERT_EQ(editor.view()->model()->rowCount(), 2);
+  int row = 0;
+  while (row < 2 && editor.view()->model()->index(row, 0).data().toString() != "-42") ++row;
+  ASSERT_LT(row, 2);
+  EXPECT_EQ(editor.view()->model()->index(row, 1).data().toString(), "deals@bad.example");
+  editor.view()->selectRow(row);
+  editor.DeleteSelected();
+  EXPECT_EQ(answerer.boxes.back().text, "Are you sure you want to delete '-42'?");
+  EXPECT_EQ(store.checksumList.size(), 1u);
+  EXPECT_EQ(editor.view()->model()->rowCount(), 1);
 }
 
 class ListEditorTest : public SetupFixture {};
