@@ -10,6 +10,7 @@ packages=(
   dovecot-core dovecot-pop3d python3-aiosmtpd rbldnsd
   openssl ca-certificates
   desktop-file-utils appstream
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

@@ -143,6 +143,12 @@ void Engine::OptionsChanged() {
   driver_.StartWorkers();
 }
 
+void Engine::SaveSettings() {
+  store::Persistence persistence = Files();
+  store::SaveAll(persistence);
+  deferred_.ShowPending();
+}
+
 void Engine::Shutdown() {
   if (!started_) return;
   started_ = false;

@@ -90,6 +90,9 @@ class Engine {
   // the workers restart with the new settings, and the learning filter is
   // switched on or off as they say.
   void OptionsChanged();
+  // Saves the settings, the configuration and the lists now (what the
+  // options dialog's OK does); failures are reported.
+  void SaveSettings();
 
   void CheckMail() { driver_.CheckMail(); }
   void RemoveDeleted() { driver_.RemoveDeleted(); }

@@ -10,13 +10,18 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleApplication.h"
 #include "common/PrivateFiles.h"
+#include "platform/Keyring.h"
 #include "platform/ProgramFiles.h"
+#include "store/PasswordVault.h"
 
 int main(int argc, char** argv) {
   using namespace sorvane;
   common::KeepNewFilesPrivate();
   const std::vector<std::string> args(argv + 1, argv + argc);
   cli::ConsoleApplication application(argc, argv, "sorvane-cli", SORVANE_VERSION);
+  // The passwords where the desktop program keeps them: the keyring, if any.
+  platform::SessionKeyring keyring;
+  store::UsePasswordVault(&keyring);
 
   std::error_code error;
   cli::CommandContext context{.startFolder = std::filesystem::current_path(error).string(),

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "filter/Dnsbl.h"
 #include "filter/Rules.h"
@@ -86,7 +89,59 @@ ConfigFileLists CurrentConfigLists(const model::ListStore& store, const filter::
   return lists;
 }
 
-int LoadAll(Persistence& p) {
+namespace {
+PasswordVault* processVault = nullptr;
+}  // namespace
+
+void UsePasswordVault(PasswordVault* vault) { processVault = vault; }
+PasswordVault* ProcessPasswordVault() { return processVault; }
+
+std::string AccountPasswordKey(const model::MailAccount& account) {
+  return "pop3:" + account.user + "@" + account.server;
+}
+
+std::string SmtpPasswordKey(const AppConfig& config) { return "smtp:" + config.authLogin + "@" + config.smtpServer; }
+
+namespace {
+
+// The empty passwords filled from the vault (the store lock not held).
+void ReadPasswords(Persistence& p) {
+  std::vector<std::pair<size_t, std::string>> wanted;
+  std::optional<std::string> smtpKey;
+  {
+    auto lock = p.store.Lock();
+    for (size_t i = 0; i < p.store.accounts.size(); ++i)
+      if (p.store.accounts[i].password.empty()) wanted.emplace_back(i, AccountPasswordKey(p.store.accounts[i]));
+    if (p.config.authPasswd.empty() && !p.config.authLogin.empty()) smtpKey = SmtpPasswordKey(p.config);
+  }
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const auto& [index, key] : wanted)
+    if (std::optional<std::string> password = p.vault->Read(key)) found.emplace_back(index, *password);
+  std::optional<std::string> smtp = smtpKey ? p.vault->Read(*smtpKey) : std::nullopt;
+  auto lock = p.store.Lock();
+  for (const auto& [index, password] : found)
+    if (index < p.store.accounts.size()) p.store.accounts[index].password = password;
+  if (smtp) p.config.authPasswd = *smtp;
+}
+
+// The passwords moved into the vault: the keys it now keeps (the store lock
+// not held).
+std::set<std::string> WritePasswords(Persistence& p) {
+  std::vector<std::pair<std::string, std::string>> passwords;
+  {
+    auto lock = p.store.Lock();
+    for (const model::MailAccount& account : p.store.accounts)
+      if (!account.password.empty()) passwords.emplace_back(AccountPasswordKey(account), account.password);
+    if (!p.config.authPasswd.empty()) passwords.emplace_back(SmtpPasswordKey(p.config), p.config.authPasswd);
+  }
+  std::set<std::string> kept;
+  for (const auto& [key, password] : passwords)
+    if (p.vault->Write(key, password)) kept.insert(key);
+  return kept;
+}
+
+// Everything but the vault's passwords, under the store lock.
+int LoadFiles(Persistence& p) {
   // Asking the desktop runs a program: not while the store is locked.
   const std::optional<std::string> mailClient = p.findMailClient ? p.findMailClient() : std::nullopt;
 
@@ -116,15 +171,28 @@ int LoadAll(Persistence& p) {
   return 1;
 }
 
+}  // namespace
+
+int LoadAll(Persistence& p) {
+  if (LoadFiles(p) != 1) return 0;
+  if (p.vault != nullptr) ReadPasswords(p);
+  return 1;
+}
+
 void SaveAll(Persistence& p) {
+  const std::set<std::string> inVault = p.vault != nullptr ? WritePasswords(p) : std::set<std::string>();
   auto lock = p.store.Lock();
   if (p.config.unreadableFiles.count(kSettingsFileName) == 0)
     SaveSettings(p.config, p.errors, kSettingsFileName, p.beforeReplace);
 
   const bool keepConfig = p.config.unreadableFiles.count(kConfigFileName) != 0;
-  if (keepConfig ||
-      WriteFileAtomically(kConfigFileName, FormatConfigFile(p.config, CurrentConfigLists(p.store, p.dictionaries)),
-                          p.beforeReplace) != 0) {
+  // The passwords the vault keeps stay out of the file.
+  AppConfig config = p.config;
+  if (inVault.count(SmtpPasswordKey(config)) != 0) config.authPasswd.clear();
+  ConfigFileLists lists = CurrentConfigLists(p.store, p.dictionaries);
+  for (model::MailAccount& account : lists.accounts)
+    if (inVault.count(AccountPasswordKey(account)) != 0) account.password.clear();
+  if (keepConfig || WriteFileAtomically(kConfigFileName, FormatConfigFile(config, lists), p.beforeReplace) != 0) {
     p.errors.ShowAppMessage("Error Saving Configuration", "Error", 0);
   }
 

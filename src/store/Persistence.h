@@ -12,6 +12,7 @@
 #include "store/ConfigFile.h"
 #include "store/FileIo.h"
 #include "store/LearningStore.h"
+#include "store/PasswordVault.h"
 
 namespace sorvane::store {
 
@@ -36,6 +37,8 @@ struct Persistence {
   BeforeReplace beforeReplace;
   // The learning filter and its database; null: not loaded or saved.
   LearningStore* learning = nullptr;
+  // Where the passwords are kept instead of sorvane.cfg; null: in the file.
+  PasswordVault* vault = ProcessPasswordVault();
 };
 
 // Loads everything at start-up, from an empty state: the dictionaries, the
@@ -51,6 +54,11 @@ struct Persistence {
 // Error", no list file read). Takes the store lock.
 int LoadAll(Persistence& persistence);
 
+// With a vault, LoadAll then fills every empty password (an account's, the
+// SMTP one) from the vault, and SaveAll first moves every password into the
+// vault and leaves the fields of those it kept empty in sorvane.cfg. Both
+// ask the vault without the store lock.
+//
 // Saves everything: the settings file, sorvane.cfg, the list files, each
 // replaced whole, then what the learning filter learned. Every failure is reported and the next file tried. A
 // file that existed but could not be read at LoadAll (the config's

@@ -208,6 +208,13 @@ void MainWindow::BuildMenu() {
     if (hooks_.editContacts) hooks_.editContacts(this);
   });
   contacts->setEnabled(static_cast<bool>(hooks_.editContacts));
+  QAction* gettingStarted = program->addAction("&Getting Started", this, [this] {
+    if (hooks_.runGettingStarted && hooks_.runGettingStarted(this) && tutorial_ != nullptr) {
+      tutorial_->On(TutorialEvent::GettingStartedDone);
+      tutorial_->Show();
+    }
+  });
+  gettingStarted->setEnabled(static_cast<bool>(hooks_.runGettingStarted));
   program->addAction(findMessage_);
   program->addSeparator();
   about_ = program->addAction("&About", this, [this] { OpenAboutBox(this); });

@@ -17,6 +17,8 @@ struct WindowHooks {
   std::function<bool(QWidget* parent)> editOptions;
   // The setup wizard, when no account is configured; true when it added one.
   std::function<bool(QWidget* parent)> runSetupWizard;
+  // "Getting Started": the wizard's advice pages; true when completed.
+  std::function<bool(QWidget* parent)> runGettingStarted;
   std::function<void(QWidget* parent)> editContacts;
   std::function<void(QWidget* parent)> showQuarantine;
   // The message window, and forwarding or redirecting the message.

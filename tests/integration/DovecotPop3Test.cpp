@@ -16,13 +16,16 @@
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
 #include "integration/ScriptedServer.h"
-#include "integration/SessionRunner.h"
+#include "app/SessionRunner.h"
 #include "integration/TestMail.h"
 #include "mail/Pop3Session.h"
 #include "support/RecordingSinks.h"
 
 namespace sorvane::integration {
 namespace {
+
+using app::RunSession;
+using app::SessionOutcome;
 
 using test::RecordingErrors;
 using test::RecordingStatus;

@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "integration/ScriptedServer.h"
-#include "integration/SessionRunner.h"
+#include "app/SessionRunner.h"
 #include "integration/TestMail.h"
 #include "mail/Pop3Session.h"
 #include "support/RecordingSinks.h"
 
 namespace sorvane::integration {
 namespace {
+
+using app::RunSession;
+using app::SessionOutcome;
 
 using test::RecordingErrors;
 using test::RecordingStatus;

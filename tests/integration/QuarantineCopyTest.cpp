@@ -16,7 +16,7 @@
 #include "common/TextUtil.h"
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
-#include "integration/SessionRunner.h"
+#include "app/SessionRunner.h"
 #include "integration/TestMail.h"
 #include "mail/Pop3Session.h"
 #include "mail/QuarantineStore.h"
@@ -25,6 +25,9 @@
 
 namespace sorvane::integration {
 namespace {
+
+using app::RunSession;
+using app::SessionOutcome;
 
 using namespace std::chrono_literals;
 namespace pop3_command = mail::pop3_command;

@@ -18,7 +18,7 @@
 #include "filter/Lists.h"
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
-#include "integration/SessionRunner.h"
+#include "app/SessionRunner.h"
 #include "integration/SmtpTestServer.h"
 #include "mail/Pop3Session.h"
 #include "mail/QuarantineStore.h"
@@ -27,6 +27,9 @@
 
 namespace sorvane::integration {
 namespace {
+
+using app::RunSession;
+using app::SessionOutcome;
 
 using namespace std::chrono_literals;
 using Mode = SmtpTestServer::Mode;

@@ -10,7 +10,7 @@
 #include "model/StatusSink.h"
 #include "platform/QtTransport.h"
 
-namespace sorvane::integration {
+namespace sorvane::app {
 
 struct SessionOutcome {
   bool finished = false;  // the worker went idle before the deadline
@@ -29,4 +29,4 @@ SessionOutcome RunSession(model::ListStore& store, const model::MailAccount& acc
                           const platform::TransportOptions& options, std::chrono::milliseconds deadline,
                           mail::QuarantineStep* quarantine = nullptr, const std::string& retrieveUid = {});
 
-}  // namespace sorvane::integration
+}  // namespace sorvane::app

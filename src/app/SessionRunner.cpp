@@ -1,4 +1,4 @@
-#include "integration/SessionRunner.h"
+#include "app/SessionRunner.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,7 +12,7 @@
 #include "mail/Pop3Session.h"
 #include "mail/WorkerState.h"
 
-namespace sorvane::integration {
+namespace sorvane::app {
 
 namespace {
 // How often the loop looks at the worker's idle flag.
@@ -73,4 +73,4 @@ SessionOutcome RunSession(model::ListStore& store, const model::MailAccount& acc
   return outcome;
 }
 
-}  // namespace sorvane::integration
+}  // namespace sorvane::app
