@@ -70,11 +70,24 @@ bool PartSplitter::Reserve(size_t size) {
 bool PartSplitter::Split(std::string_view text, const std::string& boundary, int depth) {
   const std::string delimiter = "--" + boundary;
   const PatternFinder finder(delimiter);
-  size_t at = capReached_ ? std::string_view::npos : finder.FindIn(text);
+  // A delimiter opens its line and ends there, or goes on with "--" or
+  // blanks: a nested boundary that begins with this one ("--b1" in
+  // "--b1AA") and the text of a line that merely quotes it split nothing.
+  auto delimiterFrom = [&](size_t from) {
+    for (size_t at = finder.FindIn(text, from); at != std::string_view::npos; at = finder.FindIn(text, at + 1)) {
+      const size_t end = at + delimiter.size();
+      const bool opensLine = at == 0 || text[at - 1] == '\n';
+      const bool endsWell = end == text.size() || text.compare(end, 2, "--") == 0 ||
+                            std::string_view(" \t\r\n").find(text[end]) != std::string_view::npos;
+      if (opensLine && endsWell) return at;
+    }
+    return std::string_view::npos;
+  };
+  size_t at = capReached_ ? std::string_view::npos : delimiterFrom(0);
   bool madeOne = false;
   while (at != std::string_view::npos) {
     const size_t start = at + delimiter.size();
-    const size_t next = finder.FindIn(text, start);
+    const size_t next = delimiterFrom(start);
     std::string_view piece = text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
     if (next != std::string_view::npos) piece = WithoutLineEnd(piece);
     // "--" alone is the end of the closing delimiter.

@@ -92,6 +92,30 @@ TEST(SplitParts, NestedAlternativeInsideMixed) {
   EXPECT_EQ(m.boundaries, (std::vector<std::string>{"b2", "b1"}));
 }
 
+TEST(SplitParts, OnlyWholeDelimiterLinesSplit) {
+  // The nested boundary begins with the outer one, and a line quotes "--b1"
+  // in its text: neither is a delimiter of "b1".
+  model::MailMessage m = Message(kMixedHeader,
+                                 "--b1\r\n"
+                                 "Content-Type: multipart/alternative; boundary=\"b1AA\"\r\n"
+                                 "\r\n"
+                                 "--b1AA\r\n"
+                                 "Content-Type: text/html\r\n"
+                                 "Content-Transfer-Encoding: base64\r\n"
+                                 "\r\n"
+                                 "PGI+SGk8L2I+\r\n"
+                                 "--b1AA--\r\n"
+                                 "--b1 \r\n"
+                                 "Content-Type: text/plain\r\n"
+                                 "\r\n"
+                                 "Write --b1 to end a part.\r\n"
+                                 "--b1--\r\n");
+  SplitParts(m);
+  EXPECT_EQ(Types(m), (std::vector<std::string>{"text/plain", "text/html", "Multi"}));
+  EXPECT_EQ(m.parts[1].text, "<b>Hi</b>");
+  EXPECT_EQ(m.parts[0].text, "\r\nWrite --b1 to end a part.");
+}
+
 TEST(SplitParts, FoldedNestedBoundaryMakesAMultiContainer) {
   model::MailMessage m = Message(kMixedHeader,
                                  "--b1\r\n"
