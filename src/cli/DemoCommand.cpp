@@ -13,17 +13,14 @@
 #include "cli/ConsoleUi.h"
 #include "cli/ExitCodes.h"
 #include "cli/RecordTable.h"
+#include "demo/DemoDataFolder.h"
 #include "demo/DemoServer.h"
-#include "store/ConfigFile.h"
-#include "store/Persistence.h"
 
 namespace sorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::chrono::seconds kDemoDeadline{120};
-constexpr const char* kUser = "demo";
-constexpr const char* kPassword = "demo";
 // How many folders above the executable's own are searched for data/demo.
 constexpr int kParentsSearched = 4;
 
@@ -83,7 +80,7 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
   DemoResult result;
   std::vector<demo::DemoServer::Message> mailbox;
   if (!demo::DemoServer::LoadMailbox(mailboxFolder, mailbox, result.error)) return result;
-  demo::DemoServer server(std::move(mailbox), kUser, kPassword);
+  demo::DemoServer server(std::move(mailbox), demo::kDemoUser, demo::kDemoPassword);
   if (!server.Start()) {
     result.error = "cannot listen on 127.0.0.1: " + server.errorText();
     return result;
@@ -101,19 +98,9 @@ DemoResult RunDemo(const std::string& mailboxFolder, const std::string& dictiona
     return result;
   }
   ConsoleUi ui(verbose);
-  {
-    // The data folder as a first 'account add' leaves it: the account, the
-    // settings and empty lists.
-    model::ListStore store;
-    store.accounts.push_back({"demo@example.org", "Demo", kUser, serverText, kPassword});
-    store::AppConfig config;
-    filter::DictionarySet noDictionaries;
-    store::Persistence files(store, config, noDictionaries, ui);
-    store::SaveAll(files);
-    if (!fs::exists(store::kConfigFileName)) {
-      result.error = "cannot write sorvane.cfg in the temporary data folder";
-      return result;
-    }
+  if (!demo::WriteDemoDataFolder(serverText)) {
+    result.error = "cannot write sorvane.cfg in the temporary data folder";
+    return result;
   }
 
   app::EngineOptions options;

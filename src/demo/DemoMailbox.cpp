@@ -4,17 +4,13 @@
 
 #include <filesystem>
 
-#include "cli/ConsoleUi.h"
+#include "demo/DemoDataFolder.h"
 #include "demo/DemoServer.h"
-#include "filter/DictionarySet.h"
 #include "store/ConfigFile.h"
-#include "store/Persistence.h"
 
 namespace sorvane::demo {
 namespace {
 namespace fs = std::filesystem;
-constexpr const char* kUser = "demo";
-constexpr const char* kPassword = "demo";
 }  // namespace
 
 DemoMailbox::DemoMailbox() = default;
@@ -30,7 +26,7 @@ int DemoMailbox::messageCount() const { return server_ ? static_cast<int>(server
 bool DemoMailbox::Start(const std::string& mailboxFolder, std::string& error) {
   std::vector<DemoServer::Message> mailbox;
   if (!DemoServer::LoadMailbox(mailboxFolder, mailbox, error)) return false;
-  server_ = std::make_unique<DemoServer>(std::move(mailbox), kUser, kPassword);
+  server_ = std::make_unique<DemoServer>(std::move(mailbox), kDemoUser, kDemoPassword);
   if (!server_->Start()) {
     error = "cannot listen on 127.0.0.1: " + server_->errorText();
     return false;
@@ -52,18 +48,7 @@ bool DemoMailbox::WriteDataFolder(const std::string& serverText, std::string& er
     error = "cannot enter " + dataFolder_ + ": " + code.message();
     return false;
   }
-  {
-    // The data folder as adding the account leaves it: the account, the
-    // settings and empty lists.
-    model::ListStore store;
-    store.accounts.push_back({"demo@example.org", "Demo", kUser, serverText, kPassword});
-    store::AppConfig config;
-    filter::DictionarySet noDictionaries;
-    cli::ConsoleUi quiet(false);
-    store::Persistence files(store, config, noDictionaries, quiet);
-    store::SaveAll(files);
-  }
-  const bool written = fs::exists(store::kConfigFileName, code);
+  const bool written = WriteDemoDataFolder(serverText);
   fs::current_path(previous, code);
   if (!written) error = "cannot write " + std::string(store::kConfigFileName) + " in " + dataFolder_;
   return written;
