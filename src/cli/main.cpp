@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   store::UsePasswordVault(&keyring);
 
   std::error_code error;
-  cli::CommandContext context{.startFolder = std::filesystem::current_path(error).string(),
+  cli::CommandContext context{.dataDir = {},
+                              .startFolder = std::filesystem::current_path(error).string(),
                               .installData = platform::ProgramDataFolder().string(),
                               .io = {std::cin, std::cout, std::cerr},
                               .interactive = ::isatty(STDIN_FILENO) == 1};
