@@ -1,25 +1,18 @@
 #include "app/DeferredReporter.h"
 
 #include "common/TextUtil.h"
-#include "store/MessageBoxView.h"
 
 namespace sorvane::app {
 
 std::string DeferredReporter::ReportError(const std::string& message, int code, const std::string& detail) {
-  Hold({true, message, code, detail});
+  Hold({true, message, code, detail, {}});
   return common::FormatErrorText(message, code, detail);
 }
 
-int DeferredReporter::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
-  Hold({false, text, type, caption});
-  switch (store::ButtonsOf(type)) {
-    case store::kTypeYesNoCancel:
-      return store::kAnswerCancel;
-    case store::kTypeYesNo:
-      return store::kAnswerNo;
-    default:
-      return store::kAnswerOk;
-  }
+common::BoxAnswer DeferredReporter::ShowAppMessage(const std::string& text, const std::string& caption,
+                                                   common::BoxKind kind) {
+  Hold({false, text, 0, caption, kind});
+  return common::UnansweredAnswer(kind);
 }
 
 void DeferredReporter::Hold(Held held) {
@@ -43,7 +36,7 @@ void DeferredReporter::ShowPending() {
     if (one.isError)
       shownBy_.ReportError(one.text, one.code, one.detail);
     else
-      shownBy_.ShowAppMessage(one.text, one.detail, one.code);
+      shownBy_.ShowAppMessage(one.text, one.detail, one.kind);
   }
   if (dropped > 0) shownBy_.ReportError(common::Format("%zu more messages were not shown", dropped), 0);
 }

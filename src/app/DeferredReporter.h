@@ -28,7 +28,7 @@ class DeferredReporter : public common::ErrorReporter {
   // Records the box. Nobody can answer now: a question is taken as No (or
   // Cancel when it offers one), anything else as OK. Callers under the lock
   // ask no questions; the answer only keeps a stray one on the safe side.
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override;
 
   // Shows what was recorded, in order, through the reporter given at
   // construction. Call it on the window's thread without the store lock.
@@ -38,8 +38,9 @@ class DeferredReporter : public common::ErrorReporter {
   struct Held {
     bool isError = false;
     std::string text;  // the error's message, or the box's text
-    int code = 0;      // the error's code, or the box's type
+    int code = 0;      // the error's code
     std::string detail;  // the error's detail, or the box's caption
+    common::BoxKind kind;  // the box's kind
   };
   void Hold(Held held);
 

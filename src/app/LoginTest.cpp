@@ -25,7 +25,9 @@ class TestObserver : public model::StatusSink, public common::ErrorReporter {
     lastError = common::FormatErrorText(message, code, detail);
     return lastError;
   }
-  int ShowAppMessage(const std::string&, const std::string&, int) override { return 0; }
+  common::BoxAnswer ShowAppMessage(const std::string&, const std::string&, common::BoxKind kind) override {
+    return common::UnansweredAnswer(kind);
+  }
 
   std::string lastError;
 

@@ -22,9 +22,6 @@ constexpr int kBusyRetryMs = 500;
 constexpr int kDestroyWaitMs = 5000;
 constexpr int kProxyStartPauseMs = 200;
 constexpr int kProxyStopWaitMs = 10000;
-// Answers of the program's message boxes.
-constexpr int kYes = 6;
-constexpr int kYesNo = 4;
 constexpr const char* kStop = "Stop";
 }  // namespace
 
@@ -125,7 +122,7 @@ void MailDriver::CheckMail() {
     noAccounts = services_.store.accounts.empty();
   }
   if (noAccounts) {
-    ui_.ShowAppMessage("No Accounts Defined", "Error", 0);
+    ui_.ShowAppMessage("No Accounts Defined", "Error", common::BoxButtons::Ok);
     ui_.EditOptions();
     auto lock = services_.store.Lock();
     if (services_.store.accounts.empty()) return;
@@ -176,7 +173,7 @@ int MailDriver::RetrieveWhole(const model::MailMessage& message, bool quiet, boo
   if (!quiet) ui_.ShowWaitCursor(true);
   worker->MarkBusy();
   worker->Post(command::kRetrieveMessage, message.uid);
-  if (!quiet) ui_.ShowAppMessage("Retrieving Message.", "Please Wait", 0);
+  if (!quiet) ui_.ShowAppMessage("Retrieving Message.", "Please Wait", common::BoxButtons::Ok);
   if (wait) PumpUntil([worker] { return worker->idle(); }, std::numeric_limits<int>::max());
   ui_.ShowWaitCursor(false);
   return 1;
@@ -215,7 +212,8 @@ bool MailDriver::StartProxy() {
   const QDir folder(QString::fromStdString(settings_.programFolder + "/" + settings_.proxyFolder));
   const QString program = folder.filePath(QString::fromStdString(settings_.proxyProgram));
   while (!QFileInfo(program).isExecutable()) {
-    if (ui_.ShowAppMessage("Hotmail Module not installed. Download and install it?", "Message", kYesNo) != kYes)
+    if (ui_.ShowAppMessage("Hotmail Module not installed. Download and install it?", "Message",
+                           common::BoxButtons::YesNo) != common::BoxAnswer::Yes)
       return false;
     QDir().mkpath(folder.path());
     QProcess updater;

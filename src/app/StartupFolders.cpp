@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#include "common/BoxKind.h"
 #include "common/PrivateFiles.h"
 #include "mail/QuarantineStore.h"
 #include "mail/SaveAttachment.h"
 #include "model/ListDate.h"
-#include "store/MessageBoxView.h"
 
 namespace sorvane::app {
 namespace {
@@ -23,7 +23,7 @@ FolderState StateOf(const std::string& path) {
   return fs::is_directory(status) ? FolderState::Folder : FolderState::NotAFolder;
 }
 
-void ShowError(UserInterface& ui, const std::string& text) { ui.ShowAppMessage(text, "Error", store::kTypeOk); }
+void ShowError(UserInterface& ui, const std::string& text) { ui.ShowAppMessage(text, "Error", common::BoxButtons::Ok); }
 
 // What the checks of one folder say.
 struct FolderTexts {
@@ -55,7 +55,7 @@ bool FolderReady(const std::string& path, const FolderTexts& texts, UserInterfac
       break;
   }
   if (texts.createQuestion != nullptr &&
-      ui.ShowAppMessage(texts.createQuestion, "Error", store::kTypeYesNo) != store::kAnswerYes) {
+      ui.ShowAppMessage(texts.createQuestion, "Error", common::BoxButtons::YesNo) != common::BoxAnswer::Yes) {
     ShowError(ui, texts.refused);
     return false;
   }

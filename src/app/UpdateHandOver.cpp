@@ -26,7 +26,7 @@ bool UpdatePending(const std::filesystem::path& folder) {
 
 bool HandOverToUpdater(const std::string& updaterPath, common::ErrorReporter& reporter) {
   if (!UpdatePending(".")) return false;
-  reporter.ShowAppMessage("Updating Files", "Message", 0);
+  reporter.ShowAppMessage("Updating Files", "Message", common::BoxButtons::Ok);
   // Whatever waits in the output buffers would be lost with this process image.
   std::cout.flush();
   std::fflush(nullptr);

@@ -6,9 +6,10 @@
 
 namespace sorvane::cli {
 
-int ConsoleStore::NotingReporter::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
+common::BoxAnswer ConsoleStore::NotingReporter::ShowAppMessage(const std::string& text, const std::string& caption,
+                                                               common::BoxKind kind) {
   if (caption == "Error") ++failures;
-  return to_.ShowAppMessage(text, caption, type);
+  return to_.ShowAppMessage(text, caption, kind);
 }
 
 ConsoleStore::ConsoleStore(common::ErrorReporter& errors, std::string dictionaryFolder)

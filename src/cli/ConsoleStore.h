@@ -43,7 +43,8 @@ class ConsoleStore {
       ++failures;
       return to_.ReportError(message, code, detail);
     }
-    int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+    common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption,
+                                     common::BoxKind kind) override;
     int failures = 0;
 
    private:

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cli/ConsoleText.h"
+#include "common/BoxKind.h"
 #include "common/ErrorReporter.h"
 #include "common/TextUtil.h"
 #include "store/ErrorLog.h"
-#include "store/MessageBoxView.h"
 
 namespace sorvane::cli {
 
@@ -138,7 +138,7 @@ std::string ConsoleUi::ReportError(const std::string& message, int code, const s
   return text;
 }
 
-int ConsoleUi::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
+common::BoxAnswer ConsoleUi::ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) {
   {
     std::lock_guard lock(mutex_);
     if (caption == store::kErrorCaption) {
@@ -150,12 +150,12 @@ int ConsoleUi::ShowAppMessage(const std::string& text, const std::string& captio
       WriteLine(caption + ": " + text);
     }
   }
-  switch (store::ButtonsOf(type)) {
-    case store::kTypeYesNo:
-    case store::kTypeYesNoCancel:
-      return store::kAnswerNo;
+  switch (kind.buttons) {
+    case common::BoxButtons::YesNo:
+    case common::BoxButtons::YesNoCancel:
+      return common::BoxAnswer::No;
     default:
-      return store::kAnswerOk;
+      return common::BoxAnswer::Ok;
   }
 }
 

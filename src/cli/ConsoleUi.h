@@ -34,7 +34,7 @@ class ConsoleUi : public app::UserInterface {
   void SetListChanged() override;
 
   std::string ReportError(const std::string& message, int code, const std::string& detail = {}) override;
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override;
 
   // The last values reported; empty / 0 when none came. (How an account's
   // check ended is the engine's accountResult.)

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/BoxKind.h"
+
 namespace sorvane::common {
 
 // The one error reporter and the program's message boxes. Implemented by the
@@ -14,9 +16,8 @@ class ErrorReporter {
   // text is "%s Error %d\r\n%s": message, code and the system's text for the
   // code, or `detail` when given (a TLS reason, say).
   virtual std::string ReportError(const std::string& message, int code, const std::string& detail = {}) = 0;
-  // A message box; type 0 OK, 3 Yes/No/Cancel, 4 Yes/No. Returns the button
-  // (1 OK, 6 Yes, 7 No, 2 Cancel).
-  virtual int ShowAppMessage(const std::string& text, const std::string& caption, int type) = 0;
+  // A message box of the given kind; returns the button that answered it.
+  virtual BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, BoxKind kind) = 0;
 };
 
 // Forms the reported text as ReportError describes, with CR before every

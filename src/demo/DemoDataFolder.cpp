@@ -15,7 +15,9 @@ namespace {
 class Quiet : public common::ErrorReporter {
  public:
   std::string ReportError(const std::string& message, int, const std::string&) override { return message; }
-  int ShowAppMessage(const std::string&, const std::string&, int) override { return 1; }
+  common::BoxAnswer ShowAppMessage(const std::string&, const std::string&, common::BoxKind) override {
+    return common::BoxAnswer::Ok;
+  }
 };
 
 }  // namespace

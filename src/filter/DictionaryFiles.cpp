@@ -40,7 +40,7 @@ int LoadDictionaries(DictionarySet& set, common::ErrorReporter& errors, const st
   ClearDictionaries(set);
   const std::optional<std::vector<std::string>> listing = ReadTextLines(InFolder(folder, "dictionary.dat"));
   if (!listing) {
-    errors.ShowAppMessage("Unable to open Dictionary.dat file.", "Error", 0);
+    errors.ShowAppMessage("Unable to open Dictionary.dat file.", "Error", common::BoxButtons::Ok);
     return 0;
   }
   // Set order is the reverse of the listing; the word files are read in set
@@ -58,7 +58,8 @@ int LoadDictionaries(DictionarySet& set, common::ErrorReporter& errors, const st
   for (model::Dictionary& dictionary : dictionaries) {
     const std::optional<std::vector<std::string>> lines = ReadTextLines(InFolder(folder, dictionary.file));
     if (!lines) {
-      errors.ShowAppMessage("Unable to open Dictionary file \"" + dictionary.file + "\"", "Error", 0);
+      errors.ShowAppMessage("Unable to open Dictionary file \"" + dictionary.file + "\"", "Error",
+                            common::BoxButtons::Ok);
       continue;
     }
     for (auto line = lines->rbegin(); line != lines->rend(); ++line) {

@@ -63,7 +63,7 @@ bool SendMessageAs(const std::string& modeWord, const MessageKey& key, const std
   }
   if (Incomplete(*message)) {
     services.errors.ShowAppMessage("Unable to retrieve complete message.  Message was not " + mode + "ed.", "Warning",
-                                   0);
+                                   common::BoxButtons::Ok);
     return false;
   }
 
@@ -73,7 +73,7 @@ bool SendMessageAs(const std::string& modeWord, const MessageKey& key, const std
                                               : message->rawText;
   const bool sent = services.sender.Send(outgoing, mode);
   if (sent) {
-    services.errors.ShowAppMessage("Message " + mode + "ed", "Message", 0);
+    services.errors.ShowAppMessage("Message " + mode + "ed", "Message", common::BoxButtons::Ok);
     auto lock = services.store.Lock();
     if (model::MailMessage* record = services.store.FindMessage(key.uid, key.messageId)) {
       record->mark.assign(1, 'F');  // "F"

@@ -69,7 +69,8 @@ void Pop3Session::HandleDeleteUidlReply() {
   if (record.uid.empty()) {
     // The session waits here; the user's Stop ends it.
     ctx_.errors.ShowAppMessage(
-        "Message Error (Invalid Header), Unable to Delete\nRun Check mail and try to delete again.", "Error", 0);
+        "Message Error (Invalid Header), Unable to Delete\nRun Check mail and try to delete again.", "Error",
+        common::BoxButtons::Ok);
     return;
   }
   Resync();

@@ -48,7 +48,8 @@ void Pop3Session::NextIndex() {
 void Pop3Session::HandleUidlReply() {
   if (IsErrorReply()) {
     if (command_ == pop3_command::kCheckBeforeDelete) {
-      ctx_.errors.ShowAppMessage("Program error. Bad Message ID. Check Mail and try again.", "Error", 0);
+      ctx_.errors.ShowAppMessage("Program error. Bad Message ID. Check Mail and try again.", "Error",
+                                 common::BoxButtons::Ok);
       NextIndex();
     } else {
       Finish();

@@ -194,7 +194,8 @@ void Pop3Session::ResyncFromListing() {
     const std::string& uid = listedUids_[number - 1];
     if (uid.empty()) {
       if (!badIdShown_)
-        ctx_.errors.ShowAppMessage("Program error. Bad Message ID. Check Mail and try again.", "Error", 0);
+        ctx_.errors.ShowAppMessage("Program error. Bad Message ID. Check Mail and try again.", "Error",
+                                   common::BoxButtons::Ok);
       badIdShown_ = true;
       continue;
     }
@@ -244,7 +245,8 @@ void Pop3Session::ContinueDeletion() {
     if (record->uid.empty()) {
       // No unique id confirms anything: the message stays.
       ctx_.errors.ShowAppMessage(
-          "Message Error (Invalid Header), Unable to Delete\nRun Check mail and try to delete again.", "Error", 0);
+          "Message Error (Invalid Header), Unable to Delete\nRun Check mail and try to delete again.", "Error",
+          common::BoxButtons::Ok);
       continue;
     }
     if (!ListedAs(*record)) {

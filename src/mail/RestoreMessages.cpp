@@ -56,19 +56,20 @@ std::vector<RestoreOutcome> RestoreSelected(const std::vector<QuarantineEntry>& 
     const std::string path = common::Trimmed(selected[row].path);
     const std::string account = common::Trimmed(selected[row].account);
     if (account == "-" || account.empty()) {
-      errors.ShowAppMessage("No valid account to send to", "Error", 0);
+      errors.ShowAppMessage("No valid account to send to", "Error", common::BoxButtons::Ok);
       outcomes[row] = RestoreOutcome::Failed;
       break;
     }
     const std::optional<std::string> recipient = ConfiguredAddress(account, accountAddresses);
     if (!recipient) {
-      errors.ShowAppMessage("Not restored: no account has the address '" + account + "'", "Error", 0);
+      errors.ShowAppMessage("Not restored: no account has the address '" + account + "'", "Error",
+                            common::BoxButtons::Ok);
       outcomes[row] = RestoreOutcome::Failed;
       break;
     }
     OutgoingMessage message;
     if (!ReadWholeFile(path, message.text)) {
-      errors.ShowAppMessage("Could not open Message", "Error", 0);
+      errors.ShowAppMessage("Could not open Message", "Error", common::BoxButtons::Ok);
       outcomes[row] = RestoreOutcome::Failed;
       break;
     }

@@ -15,8 +15,6 @@ namespace sorvane::mail {
 namespace {
 
 constexpr int kRetrieveAttempts = 2;
-// Message box type: OK with the exclamation icon.
-constexpr int kOkExclamation = 0x30;
 
 bool Incomplete(const model::MailMessage& message) { return message.bytesReceived < message.size; }
 
@@ -119,7 +117,8 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
     incomplete = Incomplete(*message);
   }
   if (incomplete && !CompleteMessage(key, services)) {
-    services.errors.ShowAppMessage("Unable to retrieve complete message.  Attachment was not saved.", "Warning", 0);
+    services.errors.ShowAppMessage("Unable to retrieve complete message.  Attachment was not saved.", "Warning",
+                                   common::BoxButtons::Ok);
     return {};
   }
 
@@ -140,7 +139,8 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
   const std::string name = WithoutQuotes(part->name);
   const std::string proposed = ProposedAttachmentName(name);
   if (Dangerous(name) || Dangerous(proposed)) {
-    services.errors.ShowAppMessage("Possible Virus. Attachment was not saved.", "Warning", kOkExclamation);
+    services.errors.ShowAppMessage("Possible Virus. Attachment was not saved.", "Warning",
+                                   {common::BoxButtons::Ok, common::BoxIcon::Exclamation});
     return {};
   }
   std::optional<std::string> path = services.dialog.AskSavePath(kAttachFolder, proposed);
@@ -155,7 +155,7 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
     ok = std::fclose(file) == 0 && ok;
   }
   if (!ok) {
-    services.errors.ShowAppMessage("Could not save file '" + *path + "'", "Error", 0);
+    services.errors.ShowAppMessage("Could not save file '" + *path + "'", "Error", common::BoxButtons::Ok);
     return {};
   }
   // A program is saved but never started from here.

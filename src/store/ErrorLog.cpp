@@ -58,11 +58,13 @@ bool AppendErrorLog(const std::string& path, std::time_t when, const std::string
 }
 
 bool ClearErrorLog(common::ErrorReporter& ui, const std::string& path) {
-  if (ui.ShowAppMessage("Clear Error Log?", "Warning", kTypeYesNo | kIconExclamation) != kAnswerYes) return false;
+  if (ui.ShowAppMessage("Clear Error Log?", "Warning", {common::BoxButtons::YesNo, common::BoxIcon::Exclamation}) !=
+      common::BoxAnswer::Yes)
+    return false;
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
-  ui.ShowAppMessage("Error Log Cleared.", "Message", kTypeOk);
+  ui.ShowAppMessage("Error Log Cleared.", "Message", common::BoxButtons::Ok);
   return true;
 }
 
@@ -71,23 +73,24 @@ AppErrorReporter::AppErrorReporter(MessageBoxView& view, std::string logPath)
 
 std::string AppErrorReporter::ReportError(const std::string& message, int code, const std::string& detail) {
   std::string text = common::FormatErrorText(message, code, detail);
-  ShowAppMessage(text, kErrorCaption, kTypeOk);
+  ShowAppMessage(text, kErrorCaption, common::BoxButtons::Ok);
   return text;
 }
 
-int AppErrorReporter::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
-  if (caption != kErrorCaption) return view_.Show(text, caption, type, 0);
+common::BoxAnswer AppErrorReporter::ShowAppMessage(const std::string& text, const std::string& caption,
+                                                   common::BoxKind kind) {
+  if (caption != kErrorCaption) return view_.Show(text, caption, kind, 0);
   {
     std::lock_guard lock(mutex_);
     if (!logPath_.empty()) AppendErrorLog(logPath_, clock_(), text);
     if (pendingErrors_.size() > kPendingErrorsLimit) pendingErrors_.clear();
     if (!pendingErrors_.empty()) {
       pendingErrors_ += "\r\n" + text;
-      return kAnswerOk;
+      return common::BoxAnswer::Ok;
     }
     pendingErrors_ = text;
   }
-  const int result = view_.Show(text, caption, type, kErrorBoxTicks);
+  const common::BoxAnswer result = view_.Show(text, caption, kind, kErrorBoxTicks);
   std::lock_guard lock(mutex_);
   pendingErrors_.clear();
   return result;

@@ -48,8 +48,8 @@ class AppErrorReporter : public common::ErrorReporter {
   std::string ReportError(const std::string& message, int code, const std::string& detail = {}) override;
   // A box with `caption`. An error box ("Sorvane Error") is logged, and when
   // another error box is open its text is only added to the collection
-  // (returns kAnswerOk at once).
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+  // (returns Ok at once).
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override;
 
   // The text the open error box should show: its own and every error
   // collected since, separated by CR LF; empty when no error box is open.

@@ -92,7 +92,8 @@ std::set<std::string> LoadListFiles(ListStore& store, common::ErrorReporter& err
     const int error = ReadWholeFile(file.name, bytes);
     if (error != 0) {
       if (error != ENOENT) unreadable.insert(file.name);
-      if (file.readFailure != nullptr && !store.accounts.empty()) errors.ShowAppMessage(file.readFailure, "Error", 0);
+      if (file.readFailure != nullptr && !store.accounts.empty())
+        errors.ShowAppMessage(file.readFailure, "Error", common::BoxButtons::Ok);
       continue;
     }
     file.read(store, bytes, pump);
@@ -106,7 +107,7 @@ void SaveListFiles(ListStore& store, common::ErrorReporter& errors, const std::s
   for (const ListFile& file : Files()) {
     if (keep.count(file.name) != 0 ||
         WriteFileAtomically(file.name, file.format(store, monthFirst), beforeReplace) != 0) {
-      errors.ShowAppMessage(file.saveFailure, "Error", 0);
+      errors.ShowAppMessage(file.saveFailure, "Error", common::BoxButtons::Ok);
     }
   }
 }

@@ -1,7 +1,6 @@
 #include "store/MessageCountdown.h"
 
 #include "common/TextUtil.h"
-#include "store/MessageBoxView.h"
 
 namespace sorvane::store {
 
@@ -19,18 +18,18 @@ std::string MessageCountdown::Label() const {
   return common::Format("Message will go away in %d seconds", SecondsLeft());
 }
 
-BoxOutcome EndByButton(int mode, int button, bool doNotShowChecked) {
+BoxOutcome EndByButton(common::BoxButtons buttons, int button, bool doNotShowChecked) {
+  using common::BoxAnswer;
   BoxOutcome outcome;
   outcome.doNotShowAgain = doNotShowChecked;
-  const int buttons = ButtonsOf(mode);
-  if (buttons != kTypeYesNo && buttons != kTypeYesNoCancel) {
-    outcome.result = kAnswerOk;
+  if (buttons == common::BoxButtons::Ok) {
+    outcome.result = BoxAnswer::Ok;
   } else {
-    outcome.result = button == 1 ? kAnswerYes : button == 2 ? kAnswerNo : kAnswerCancel;
+    outcome.result = button == 1 ? BoxAnswer::Yes : button == 2 ? BoxAnswer::No : BoxAnswer::Cancel;
   }
   return outcome;
 }
 
-BoxOutcome EndByCancel() { return {kAnswerCancel, std::nullopt}; }
+BoxOutcome EndByCancel() { return {common::BoxAnswer::Cancel, std::nullopt}; }
 
 }  // namespace sorvane::store

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "common/BoxKind.h"
+
 namespace sorvane::store {
 
 // The logic of the timed message box without its window: the countdown of
@@ -35,13 +37,13 @@ class MessageCountdown {
 // How a box ended: its result and, when a button ended it, the state of
 // "Do not show this message again".
 struct BoxOutcome {
-  int result = 0;
+  common::BoxAnswer result = common::BoxAnswer::Cancel;
   std::optional<bool> doNotShowAgain;
 };
 
-// A button ended the box: mode 0 gives OK whatever the button; modes 3 and 4
+// A button ended the box: an OK box gives OK whatever the button; the others
 // give Yes, No, Cancel for the first, second and third button.
-BoxOutcome EndByButton(int mode, int button, bool doNotShowChecked);
+BoxOutcome EndByButton(common::BoxButtons buttons, int button, bool doNotShowChecked);
 // The countdown, Escape or the close box ended it: Cancel, the check box
 // state not taken.
 BoxOutcome EndByCancel();

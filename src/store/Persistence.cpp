@@ -71,7 +71,7 @@ bool LoadConfig(Persistence& p, bool& missing) {
     for (const std::string& name : lists.inactiveDictionaries) p.dictionaries.Deactivate(name);
     p.store.accounts = std::move(lists.accounts);
   } catch (const std::bad_alloc&) {
-    p.errors.ShowAppMessage("Allocation Error\nQuitting.", "Error", 0);
+    p.errors.ShowAppMessage("Allocation Error\nQuitting.", "Error", common::BoxButtons::Ok);
     return false;
   }
   return true;
@@ -193,12 +193,12 @@ void SaveAll(Persistence& p) {
   for (model::MailAccount& account : lists.accounts)
     if (inVault.count(AccountPasswordKey(account)) != 0) account.password.clear();
   if (keepConfig || WriteFileAtomically(kConfigFileName, FormatConfigFile(config, lists), p.beforeReplace) != 0) {
-    p.errors.ShowAppMessage("Error Saving Configuration", "Error", 0);
+    p.errors.ShowAppMessage("Error Saving Configuration", "Error", common::BoxButtons::Ok);
   }
 
   SaveListFiles(p.store, p.errors, p.config.unreadableFiles, p.beforeReplace);
   if (p.learning != nullptr && !p.learning->Save())
-    p.errors.ShowAppMessage("Error Saving Learning Database", "Error", 0);
+    p.errors.ShowAppMessage("Error Saving Learning Database", "Error", common::BoxButtons::Ok);
 }
 
 }  // namespace sorvane::store

@@ -140,7 +140,7 @@ QString AccountDialog::Problem() const { return FieldText(app::AccountProblem(ac
 
 void AccountDialog::Save() {
   if (const QString problem = Problem(); !problem.isEmpty()) {
-    ShowMessageBox(this, FieldBytes(problem), "Error", store::kTypeOk);
+    ShowMessageBox(this, FieldBytes(problem), "Error", common::BoxButtons::Ok);
     return;
   }
   accept();

@@ -9,12 +9,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "app/AccountChecks.h"
+#include "common/BoxKind.h"
 #include "filter/Dnsbl.h"
-#include "store/MessageBoxView.h"
 #include "ui/FieldText.h"
 #include "ui/ListColours.h"
 #include "ui/MessageBoxes.h"
@@ -115,7 +114,8 @@ bool AdvancedDialog::AddServer(const QString& zone) {
   if (text.empty()) return false;
   if (std::string problem = app::FieldProblem("The server name", text);
       !problem.empty() || text.find_first_of(" /") != std::string::npos) {
-    ShowMessageBox(this, problem.empty() ? "'" + text + "' is not a DNS zone." : problem, "Error", store::kTypeOk);
+    ShowMessageBox(this, problem.empty() ? "'" + text + "' is not a DNS zone." : problem, "Error",
+                   common::BoxButtons::Ok);
     return false;
   }
   {
@@ -137,7 +137,7 @@ void AdvancedDialog::RemoveServer() {
       if (server.id == id) zone = server.zone;
   }
   if (ShowMessageBox(this, "Are you sure you want to permanently remove server '" + zone + "' ?", "WARNING",
-                     store::kTypeYesNo) != store::kAnswerYes)
+                     common::BoxButtons::YesNo) != common::BoxAnswer::Yes)
     return;
   {
     // The DNSBL step plans its queries by id under the lock and copes with a

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/BoxKind.h"
 #include "filter/Lists.h"
-#include "store/MessageBoxView.h"
 #include "ui/ColourListView.h"
 #include "ui/MessageBoxes.h"
 
@@ -43,7 +43,7 @@ void ChecksumEditor::DeleteSelected() {
   const std::string question = checksums.size() > 1
                                    ? std::string("Are you sure you want to delete the selected entries?")
                                    : "Are you sure you want to delete '" + std::to_string(checksums.front()) + "'?";
-  if (ShowMessageBox(this, question, "Warning", store::kTypeYesNo) != store::kAnswerYes) return;
+  if (ShowMessageBox(this, question, "Warning", common::BoxButtons::YesNo) != common::BoxAnswer::Yes) return;
   {
     auto lock = store_.Lock();
     for (int32_t checksum : checksums) filter::RemoveChecksum(store_, checksum);

@@ -6,7 +6,7 @@
 
 #include "app/DataFolder.h"
 #include "app/UpdateHandOver.h"
-#include "store/MessageBoxView.h"
+#include "common/BoxKind.h"
 #include "ui/CommandLine.h"
 #include "ui/ExitSignals.h"
 #include "ui/MainWindow.h"
@@ -37,7 +37,7 @@ std::optional<int> DesktopProgram::Start(const QStringList& parameters) {
   std::string error;
   const std::string folder = app::EnterDataFolder(options_.dataFolder, error);
   if (folder.empty()) {
-    ShowMessageBox(nullptr, "Sorvane cannot use its data folder: " + error, "Error", store::kTypeOk);
+    ShowMessageBox(nullptr, "Sorvane cannot use its data folder: " + error, "Error", common::BoxButtons::Ok);
     return kExitFailed;
   }
   instance_ = std::make_unique<SingleInstance>(QString::fromStdString(folder));
@@ -45,7 +45,7 @@ std::optional<int> DesktopProgram::Start(const QStringList& parameters) {
 
   const CommandLine line = ParseCommandLine(parameters);
   if (line.showUsage) {
-    ShowMessageBox(nullptr, kUsageText, "Message", store::kTypeOk);
+    ShowMessageBox(nullptr, kUsageText, "Message", common::BoxButtons::Ok);
     return kExitUsage;
   }
 

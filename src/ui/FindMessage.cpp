@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QInputDialog>
 
+#include "common/BoxKind.h"
 #include "common/TextUtil.h"
-#include "store/MessageBoxView.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MessageTable.h"
 
@@ -47,7 +47,7 @@ void FindMessage::FindNext() {
     if (!next_) next_ = app::MessageKey{{}, -1, {}};
     return;
   }
-  ShowMessageBox(window_, "No more instances of '" + text_ + "' found.", "Not Found", store::kTypeOk);
+  ShowMessageBox(window_, "No more instances of '" + text_ + "' found.", "Not Found", common::BoxButtons::Ok);
   table_.setFocus();
   next_.reset();
 }

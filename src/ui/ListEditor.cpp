@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/AccountChecks.h"
-#include "store/MessageBoxView.h"
+#include "common/BoxKind.h"
 #include "ui/ColourListView.h"
 #include "ui/FieldText.h"
 #include "ui/MessageBoxes.h"
@@ -85,7 +85,7 @@ ListEditor::ListEditor(model::ListStore& store, app::EditedList list, QWidget* p
 bool ListEditor::Storable(const std::string& text) {
   // The list files keep one entry a line.
   const std::string problem = app::FieldProblem("The entry", text);
-  if (!problem.empty()) ShowMessageBox(this, problem, "Error", store::kTypeOk);
+  if (!problem.empty()) ShowMessageBox(this, problem, "Error", common::BoxButtons::Ok);
   return problem.empty();
 }
 
@@ -147,7 +147,7 @@ void ListEditor::DeleteSelected() {
       list_ == app::EditedList::Contacts ? "Are you sure you want to delete this contact '" + selected.front() + "'?"
       : selected.size() > 1              ? std::string("Are you sure you want to delete the selected entries?")
                                          : "Are you sure you want to delete '" + selected.front() + "'?";
-  if (ShowMessageBox(this, question, "Warning", store::kTypeYesNo) != store::kAnswerYes) return;
+  if (ShowMessageBox(this, question, "Warning", common::BoxButtons::YesNo) != common::BoxAnswer::Yes) return;
   {
     auto lock = store_.Lock();
     for (const std::string& text : selected) app::RemoveFromList(store_, list_, text);

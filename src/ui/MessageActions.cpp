@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QUrl>
 
+#include "common/BoxKind.h"
 #include "filter/MessageCategory.h"
-#include "store/MessageBoxView.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MessageTable.h"
 #include "ui/ReplyLink.h"
@@ -139,7 +139,7 @@ void MessageActions::Friend() {
   if (!state) return;
   if (state->friendTag &&
       ShowMessageBox(window_, "Remove " + state->fromAddress + " as a Friend?", "Warning!",
-                     store::kTypeYesNo | store::kIconExclamation) != store::kAnswerYes) {
+                     {common::BoxButtons::YesNo, common::BoxIcon::Exclamation}) != common::BoxAnswer::Yes) {
     ShowStateOf(state);
     return;
   }
@@ -169,10 +169,10 @@ void MessageActions::AddSender(bool asFriend, bool wholeDomain) {
   refresh_();
   if (!wholeDomain) return;
   if (asFriend) {
-    ShowMessageBox(window_, "Domain '" + pattern + "' added to Friends List", "Message", store::kTypeOk);
+    ShowMessageBox(window_, "Domain '" + pattern + "' added to Friends List", "Message", common::BoxButtons::Ok);
   } else {
     ShowMessageBox(window_, "Domain '" + pattern + "' added to Blacklisted List", "WARNING",
-                   store::kTypeOk | store::kIconExclamation);
+                   {common::BoxButtons::Ok, common::BoxIcon::Exclamation});
   }
 }
 

@@ -17,54 +17,55 @@ constexpr int kTickMs = 100;
 
 QString Shown(const std::string& text) { return platform::DisplayText(text, ""); }
 
-QMessageBox::Icon IconOf(int type, const std::string& caption) {
+QMessageBox::Icon IconOf(common::BoxIcon icon, const std::string& caption) {
   if (caption == store::kErrorCaption) return QMessageBox::Critical;
-  switch (store::IconOf(type)) {
-    case store::kIconHand:
+  switch (icon) {
+    case common::BoxIcon::Hand:
       return QMessageBox::Critical;
-    case store::kIconQuestion:
+    case common::BoxIcon::Question:
       return QMessageBox::Question;
-    case store::kIconExclamation:
+    case common::BoxIcon::Exclamation:
       return QMessageBox::Warning;
-    case store::kIconAsterisk:
+    case common::BoxIcon::Asterisk:
       return QMessageBox::Information;
     default:
       return QMessageBox::NoIcon;
   }
 }
 
-QMessageBox::StandardButtons ButtonsOf(int type) {
-  switch (store::ButtonsOf(type)) {
-    case store::kTypeYesNo:
+QMessageBox::StandardButtons ButtonsOf(common::BoxButtons buttons) {
+  switch (buttons) {
+    case common::BoxButtons::YesNo:
       return QMessageBox::Yes | QMessageBox::No;
-    case store::kTypeYesNoCancel:
+    case common::BoxButtons::YesNoCancel:
       return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     default:
       return QMessageBox::Ok;
   }
 }
 
-int AnswerOf(int type, QAbstractButton* clicked, QMessageBox& box) {
-  if (clicked == nullptr) return store::kAnswerCancel;
+common::BoxAnswer AnswerOf(common::BoxButtons buttons, QAbstractButton* clicked, QMessageBox& box) {
+  if (clicked == nullptr) return common::BoxAnswer::Cancel;
   switch (box.standardButton(clicked)) {
     case QMessageBox::Yes:
-      return store::kAnswerYes;
+      return common::BoxAnswer::Yes;
     case QMessageBox::No:
-      return store::kAnswerNo;
+      return common::BoxAnswer::No;
     case QMessageBox::Ok:
-      return store::kAnswerOk;
+      return common::BoxAnswer::Ok;
     default:
-      return store::ButtonsOf(type) == store::kTypeOk ? store::kAnswerOk : store::kAnswerCancel;
+      return buttons == common::BoxButtons::Ok ? common::BoxAnswer::Ok : common::BoxAnswer::Cancel;
   }
 }
 
 }  // namespace
 
-int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, int type, int timeoutTicks,
-                   const std::function<std::string()>& latestText) {
-  QMessageBox box(IconOf(type, caption), Shown(caption), Shown(text), ButtonsOf(type), parent);
+common::BoxAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                                 common::BoxKind kind, int timeoutTicks,
+                                 const std::function<std::string()>& latestText) {
+  QMessageBox box(IconOf(kind.icon, caption), Shown(caption), Shown(text), ButtonsOf(kind.buttons), parent);
   box.setTextFormat(Qt::PlainText);
-  if (store::ButtonsOf(type) == store::kTypeYesNo) box.setEscapeButton(QMessageBox::No);
+  if (kind.buttons == common::BoxButtons::YesNo) box.setEscapeButton(QMessageBox::No);
   store::MessageCountdown countdown(text, timeoutTicks);
   bool timedOut = false;
   QTimer timer;
@@ -83,8 +84,8 @@ int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& 
     timer.start(kTickMs);
   }
   box.exec();
-  if (timedOut) return store::kAnswerCancel;
-  return AnswerOf(type, box.clickedButton(), box);
+  if (timedOut) return common::BoxAnswer::Cancel;
+  return AnswerOf(kind.buttons, box.clickedButton(), box);
 }
 
 bool AskToExit(QWidget* parent, bool& doNotShowAgain) {
@@ -109,8 +110,9 @@ bool AskToOpenLink(QWidget* parent, const LinkQuestion& question) {
   return box.clickedButton() != nullptr && box.standardButton(box.clickedButton()) == QMessageBox::Yes;
 }
 
-int WindowBoxView::Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) {
-  return ShowMessageBox(parent_ ? parent_() : nullptr, text, caption, type, timeoutTicks, latestText_);
+common::BoxAnswer WindowBoxView::Show(const std::string& text, const std::string& caption, common::BoxKind kind,
+                                      int timeoutTicks) {
+  return ShowMessageBox(parent_ ? parent_() : nullptr, text, caption, kind, timeoutTicks, latestText_);
 }
 
 }  // namespace sorvane::ui

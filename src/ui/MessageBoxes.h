@@ -12,13 +12,14 @@ namespace sorvane::ui {
 // The program's message boxes, kept in this one place so that the program's
 // own timed message box can take the place of the plain ones.
 
-// A modal box with the system's types and answers (store::kTypeYesNo,
-// store::kAnswerYes, ...); its text is shown as plain text. With
+// A modal box of the given kind; returns the button that answered it. Its
+// text is shown as plain text. With
 // `timeoutTicks` > 0 it closes itself as Cancel after that many 100 ms ticks,
 // and takes over `latestText()` whenever that is not empty and differs (the
 // countdown then starts again).
-int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, int type,
-                   int timeoutTicks = 0, const std::function<std::string()>& latestText = {});
+common::BoxAnswer ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                                 common::BoxKind kind, int timeoutTicks = 0,
+                                 const std::function<std::string()>& latestText = {});
 
 // "Exit Sorvane?" (title "Exit?", Yes and No, "Do not show this message
 // again" offered). True for Yes. When a button ended the box,
@@ -35,7 +36,8 @@ class WindowBoxView : public store::MessageBoxView {
  public:
   explicit WindowBoxView(std::function<QWidget*()> parent, std::function<std::string()> latestText)
       : parent_(std::move(parent)), latestText_(std::move(latestText)) {}
-  int Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) override;
+  common::BoxAnswer Show(const std::string& text, const std::string& caption, common::BoxKind kind,
+                         int timeoutTicks) override;
 
  private:
   std::function<QWidget*()> parent_;

@@ -66,8 +66,9 @@ void MessagePreview::SetTextOnly(bool on) {
 
 void MessagePreview::OpenLink(const QUrl& url, const QString& visibleText) {
   if (!MayOpenLink(url)) {
-    ShowMessageBox(this, "This link cannot be opened from a message: " + url.scheme().left(kMaxShownScheme).toStdString(),
-                   "Message", store::kTypeOk);
+    ShowMessageBox(this,
+                   "This link cannot be opened from a message: " + url.scheme().left(kMaxShownScheme).toStdString(),
+                   "Message", common::BoxButtons::Ok);
     return;
   }
   if (AskToOpenLink(this, AskAboutLink(url, visibleText))) QDesktopServices::openUrl(url);

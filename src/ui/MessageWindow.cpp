@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 
 #include "app/DriverFetcher.h"
+#include "common/BoxKind.h"
 #include "mail/SaveAttachment.h"
-#include "store/MessageBoxView.h"
 #include "ui/CommandWindows.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MessagePreview.h"
@@ -308,7 +308,7 @@ void MessageWindow::Next() {
   }
   if (retrieving_ || closing_) return;
   const std::optional<app::MessageKey> next = reader_.Next(key_, bin_, [this] {
-    return ShowMessageBox(this, kEndOfMessages, "Message", store::kTypeYesNo) == store::kAnswerYes;
+    return ShowMessageBox(this, kEndOfMessages, "Message", common::BoxButtons::YesNo) == common::BoxAnswer::Yes;
   });
   if (closing_) return;
   if (next) {
@@ -348,7 +348,7 @@ void MessageWindow::Retrieve(bool force) {
   retrieve_->setEnabled(true);
   previous_->setEnabled(true);
   next_->setEnabled(nextWasEnabled);
-  if (outcome == app::Retrieval::Incomplete) ShowMessageBox(this, kUnableToRetrieve, "Warning", store::kTypeOk);
+  if (outcome == app::Retrieval::Incomplete) ShowMessageBox(this, kUnableToRetrieve, "Warning", common::BoxButtons::Ok);
   if (listChanged_) listChanged_();
   Display();
 }
@@ -378,7 +378,7 @@ void MessageWindow::SaveAttachment(QTreeWidgetItem* item) {
 }
 
 void MessageWindow::WriteIpLog() {
-  if (!reader_.WriteIpLog()) ShowMessageBox(this, "Could not write IP.log", "Error", store::kTypeOk);
+  if (!reader_.WriteIpLog()) ShowMessageBox(this, "Could not write IP.log", "Error", common::BoxButtons::Ok);
 }
 
 void MessageWindow::done(int result) {

@@ -17,15 +17,14 @@
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <charconv>
 
 #include "app/AccountChecks.h"
 #include "app/MailSettings.h"
 #include "app/ServerSecurity.h"
+#include "common/BoxKind.h"
 #include "platform/Autostart.h"
-#include "store/MessageBoxView.h"
 #include "ui/AccountDialog.h"
 #include "ui/AdvancedDialog.h"
 #include "ui/FieldText.h"
@@ -398,7 +397,7 @@ void OptionsDialog::DeleteAccount() {
   if (item == nullptr || !item->isSelected()) return;
   const size_t index = item->data(0, kIndexRole).toUInt();
   if (ShowMessageBox(this, "Are you sure you want to delete the account '" + FieldBytes(item->text(0)) + "'?",
-                     "Warning", store::kTypeYesNo) != store::kAnswerYes)
+                     "Warning", common::BoxButtons::YesNo) != common::BoxAnswer::Yes)
     return;
   {
     auto lock = engine_.store().Lock();
@@ -455,7 +454,7 @@ void OptionsDialog::ToggleDictionaries() {
 
 void OptionsDialog::ForgetLearned() {
   if (ShowMessageBox(this, "The learning filter will forget everything it learned from your tags.\nAre you sure?",
-                     "Warning", store::kTypeYesNo) != store::kAnswerYes)
+                     "Warning", common::BoxButtons::YesNo) != common::BoxAnswer::Yes)
     return;
   {
     auto lock = engine_.store().Lock();
@@ -477,12 +476,12 @@ void OptionsDialog::FollowQuarantine(bool clicked) {
     auto lock = engine_.store().Lock();
     for (const model::MailAccount& account : engine_.store().accounts) missingAddress |= account.address.empty();
   }
-  if (missingAddress) ShowMessageBox(this, kQuarantineWarning, "Warning", store::kTypeOk);
+  if (missingAddress) ShowMessageBox(this, kQuarantineWarning, "Warning", common::BoxButtons::Ok);
 }
 
 void OptionsDialog::FollowAutoDelete() {
   if (!autoDelete_->isChecked() || quarantine_->isChecked()) return;
-  if (ShowMessageBox(this, kAutoDeleteQuestion, "Warning", store::kTypeYesNo) != store::kAnswerYes)
+  if (ShowMessageBox(this, kAutoDeleteQuestion, "Warning", common::BoxButtons::YesNo) != common::BoxAnswer::Yes)
     autoDelete_->setChecked(false);
 }
 
@@ -530,23 +529,23 @@ void OptionsDialog::CopyFields() {
 bool OptionsDialog::CheckQuarantineFolder() {
   const QString path = quarantinePath_->text().trimmed();
   if (path.isEmpty()) {
-    ShowMessageBox(this, "Quarantine Path not specified", "Error", store::kTypeOk);
+    ShowMessageBox(this, "Quarantine Path not specified", "Error", common::BoxButtons::Ok);
     return false;
   }
   for (;;) {
     const QFileInfo folder(path);
     if (folder.isDir()) return true;
     if (folder.exists()) break;
-    if (ShowMessageBox(this, "Quarantine Directory does not exist.\nCreate?", "Error", store::kTypeYesNo) !=
-        store::kAnswerYes)
+    if (ShowMessageBox(this, "Quarantine Directory does not exist.\nCreate?", "Error", common::BoxButtons::YesNo) !=
+        common::BoxAnswer::Yes)
       break;
     // One level only, as asked: a parent that is missing is a typing error.
     if (!QDir().mkdir(path)) {
-      ShowMessageBox(this, "Error Creating Directory", "Error", store::kTypeOk);
+      ShowMessageBox(this, "Error Creating Directory", "Error", common::BoxButtons::Ok);
       return false;
     }
   }
-  ShowMessageBox(this, "Quarantine Path is not a valid directory", "Error", store::kTypeOk);
+  ShowMessageBox(this, "Quarantine Path is not a valid directory", "Error", common::BoxButtons::Ok);
   return false;
 }
 
@@ -562,7 +561,7 @@ bool OptionsDialog::Apply() {
                                     {"Your e-mail address", fromAddress_}})
     if (problem.empty()) problem = app::FieldProblem(what, FieldBytes(field->text().trimmed()));
   if (!problem.empty()) {
-    ShowMessageBox(this, problem, "Error", store::kTypeOk);
+    ShowMessageBox(this, problem, "Error", common::BoxButtons::Ok);
     return false;
   }
   CopyFields();
@@ -573,7 +572,7 @@ bool OptionsDialog::Apply() {
     std::string error;
     if (!platform::SetStartWithDesktop(startup_->isChecked(), FieldBytes(QCoreApplication::applicationFilePath()),
                                        error))
-      ShowMessageBox(this, "Load Sorvane on Startup: " + error, "Warning", store::kTypeOk);
+      ShowMessageBox(this, "Load Sorvane on Startup: " + error, "Warning", common::BoxButtons::Ok);
   }
   engine_.SaveSettings();
   return true;

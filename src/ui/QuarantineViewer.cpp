@@ -9,9 +9,9 @@
 
 #include "app/MailSettings.h"
 #include "app/QtSmtpSender.h"
+#include "common/BoxKind.h"
 #include "mail/QuarantineStore.h"
 #include "mail/RestoreMessages.h"
-#include "store/MessageBoxView.h"
 #include "ui/ColourListView.h"
 #include "ui/CommandWindows.h"
 #include "ui/MessageBoxes.h"
@@ -143,7 +143,7 @@ void QuarantineViewer::ViewRow(int row) {
   const mail::QuarantineEntry entry = model_.EntryAt(sourceRow);
   MessageWindow window(engine_, ui_, entry.path, this);
   if (!window.opened()) {
-    ShowMessageBox(this, "Could not open Message", "Error", store::kTypeOk);
+    ShowMessageBox(this, "Could not open Message", "Error", common::BoxButtons::Ok);
     return;
   }
   const std::string before = window.category();

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "app/RuleEditing.h"
+#include "common/BoxKind.h"
 #include "filter/Rules.h"
-#include "store/MessageBoxView.h"
 #include "ui/FieldText.h"
 #include "ui/ListColours.h"
 #include "ui/MessageBoxes.h"
@@ -361,14 +361,14 @@ void RulesEditor::DeleteRules() {
   }
   const std::vector<std::string> ids = SelectedIds();
   if (ids.empty()) {
-    ShowMessageBox(this, "No Message Selected", "Error", store::kTypeOk);
+    ShowMessageBox(this, "No Message Selected", "Error", common::BoxButtons::Ok);
     return;
   }
   for (const std::string& id : ids) {
     const model::CustomRule* rule = app::FindRule(working_, id);
     if (rule == nullptr) continue;
     if (ShowMessageBox(this, "Rule: " + rule->description + "\nAre you sure you want to delete this rule?", "Warning",
-                       store::kTypeYesNo) == store::kAnswerYes)
+                       common::BoxButtons::YesNo) == common::BoxAnswer::Yes)
       app::DeleteRule(working_, id);
   }
   ShowRule({});
@@ -383,7 +383,7 @@ void RulesEditor::ToggleRules() {
   }
   const std::vector<std::string> ids = SelectedIds();
   if (ids.empty()) {
-    ShowMessageBox(this, "No Message Selected", "Error", store::kTypeOk);
+    ShowMessageBox(this, "No Message Selected", "Error", common::BoxButtons::Ok);
     return;
   }
   for (const std::string& id : ids)
@@ -425,7 +425,7 @@ void RulesEditor::AddCondition() {
 void RulesEditor::DeleteCondition() {
   model::CustomRule* primary = Primary();
   if (primary == nullptr || currentId_ == primaryId_) return;
-  if (ShowMessageBox(this, "Delete Condition?", "Warning", store::kTypeYesNo) != store::kAnswerYes) return;
+  if (ShowMessageBox(this, "Delete Condition?", "Warning", common::BoxButtons::YesNo) != common::BoxAnswer::Yes) return;
   app::DeleteCondition(*primary, currentId_);
   ShowRule(primaryId_);
   deleteCondition_->hide();
@@ -446,7 +446,7 @@ bool RulesEditor::Apply() {
     store_.rules = working_;
     saved = filter::SaveRules(store_);
   }
-  if (!saved) ShowMessageBox(this, "The rules could not be written to 'rules.dat'.", "Error", store::kTypeOk);
+  if (!saved) ShowMessageBox(this, "The rules could not be written to 'rules.dat'.", "Error", common::BoxButtons::Ok);
   return saved;
 }
 
@@ -456,7 +456,7 @@ void RulesEditor::accept() {
 
 void RulesEditor::reject() {
   if (ShowMessageBox(this, "This will cancel any changes you have made.  Are you sure?", "Warning",
-                     store::kTypeYesNo) == store::kAnswerYes)
+                     common::BoxButtons::YesNo) == common::BoxAnswer::Yes)
     QDialog::reject();
 }
 

@@ -13,8 +13,8 @@
 #include "app/MailSettings.h"
 #include "app/ServerSecurity.h"
 #include "app/SessionStarter.h"
+#include "common/BoxKind.h"
 #include "platform/DisplayText.h"
-#include "store/MessageBoxView.h"
 #include "ui/AccountDialog.h"
 #include "ui/FieldText.h"
 #include "ui/MessageBoxes.h"
@@ -284,7 +284,8 @@ void SetupWizard::Back() {
 }
 
 void SetupWizard::Cancel() {
-  if (ShowMessageBox(this, "Are you sure you want to cancel?", "Warning", store::kTypeYesNo) != store::kAnswerYes)
+  if (ShowMessageBox(this, "Are you sure you want to cancel?", "Warning", common::BoxButtons::YesNo) !=
+      common::BoxAnswer::Yes)
     return;
   Move(kCancelled);
 }

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "app/AccountChecks.h"
-#include "store/MessageBoxView.h"
+#include "common/BoxKind.h"
 #include "store/Scramble.h"
 #include "ui/FieldText.h"
 #include "ui/MessageBoxes.h"
@@ -37,7 +37,7 @@ void SmtpAuthDialog::accept() {
   if (problem.empty() && !password.empty() && !store::PasswordSurvivesFile(password))
     problem = "This password cannot be kept in sorvane.cfg (blanks at its ends, or bytes it cannot hold).";
   if (!problem.empty()) {
-    ShowMessageBox(this, problem, "Error", store::kTypeOk);
+    ShowMessageBox(this, problem, "Error", common::BoxButtons::Ok);
     return;
   }
   config_.authenticate = enable_->isChecked() ? 1 : 0;

@@ -4,8 +4,9 @@
 
 namespace sorvane::ui {
 
-int TimedBoxView::Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) {
-  TimedMessageBox box(text, caption, type, timeoutTicks, false, window_);
+common::BoxAnswer TimedBoxView::Show(const std::string& text, const std::string& caption, common::BoxKind kind,
+                                     int timeoutTicks) {
+  TimedMessageBox box(text, caption, kind, timeoutTicks, false, window_);
   // Only a counting box follows the reporter: it is the error box.
   if (timeoutTicks > 0) box.FollowLatestText(latestText_);
   return box.Ask().result;

@@ -21,7 +21,8 @@ class TimedBoxView : public store::MessageBoxView {
   void SetWindow(QWidget* window) { window_ = window; }
   void FollowLatestText(std::function<std::string()> latestText) { latestText_ = std::move(latestText); }
 
-  int Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) override;
+  common::BoxAnswer Show(const std::string& text, const std::string& caption, common::BoxKind kind,
+                         int timeoutTicks) override;
 
  private:
   QPointer<QWidget> window_;

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/BoxKind.h"
 #include "platform/DisplayText.h"
-#include "store/MessageBoxView.h"
 
 namespace sorvane::ui {
 namespace {
@@ -27,26 +27,26 @@ constexpr int kMinimumTextWidth = 360;
 constexpr int kMinimumTextLines = 3;
 constexpr int kMaximumTextLines = 12;
 
-std::vector<const char*> ButtonTexts(int type) {
-  switch (store::ButtonsOf(type)) {
-    case store::kTypeYesNo:
+std::vector<const char*> ButtonTexts(common::BoxButtons buttons) {
+  switch (buttons) {
+    case common::BoxButtons::YesNo:
       return {"Yes", "No"};
-    case store::kTypeYesNoCancel:
+    case common::BoxButtons::YesNoCancel:
       return {"Yes", "No", "Cancel"};
     default:
       return {"OK"};
   }
 }
 
-QIcon IconFor(int type, const QStyle& style) {
-  switch (store::IconOf(type)) {
-    case store::kIconHand:
+QIcon IconFor(common::BoxIcon icon, const QStyle& style) {
+  switch (icon) {
+    case common::BoxIcon::Hand:
       return style.standardIcon(QStyle::SP_MessageBoxCritical);
-    case store::kIconQuestion:
+    case common::BoxIcon::Question:
       return style.standardIcon(QStyle::SP_MessageBoxQuestion);
-    case store::kIconExclamation:
+    case common::BoxIcon::Exclamation:
       return style.standardIcon(QStyle::SP_MessageBoxWarning);
-    case store::kIconAsterisk:
+    case common::BoxIcon::Asterisk:
       return style.standardIcon(QStyle::SP_MessageBoxInformation);
     default:
       return {};
@@ -64,9 +64,9 @@ QString ShownText(const std::string& text) {
 
 }  // namespace
 
-TimedMessageBox::TimedMessageBox(const std::string& text, const std::string& caption, int type, int timeoutTicks,
-                                 bool offerDoNotShowAgain, QWidget* parent)
-    : QDialog(parent), countdown_(text, timeoutTicks), type_(type) {
+TimedMessageBox::TimedMessageBox(const std::string& text, const std::string& caption, common::BoxKind kind,
+                                 int timeoutTicks, bool offerDoNotShowAgain, QWidget* parent)
+    : QDialog(parent), countdown_(text, timeoutTicks), kind_(kind) {
   setWindowTitle(platform::DisplayText(caption, ""));
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setModal(true);
@@ -77,7 +77,7 @@ TimedMessageBox::TimedMessageBox(const std::string& text, const std::string& cap
   ShowText(text);
 
   auto* body = new QHBoxLayout;
-  if (const QIcon icon = IconFor(type, *style()); !icon.isNull()) {
+  if (const QIcon icon = IconFor(kind.icon, *style()); !icon.isNull()) {
     auto* iconLabel = new QLabel(this);
     iconLabel->setPixmap(icon.pixmap(kIconSize, kIconSize));
     iconLabel->setAlignment(Qt::AlignTop);
@@ -95,7 +95,7 @@ TimedMessageBox::TimedMessageBox(const std::string& text, const std::string& cap
   // The buttons keep their order on every desktop: first, second, third.
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addStretch();
-  const std::vector<const char*> texts = ButtonTexts(type);
+  const std::vector<const char*> texts = ButtonTexts(kind.buttons);
   for (size_t i = 0; i < texts.size(); ++i) {
     auto* button = new QPushButton(texts[i], this);
     const int number = static_cast<int>(i) + 1;
@@ -166,8 +166,8 @@ void TimedMessageBox::showEvent(QShowEvent* event) {
 }
 
 void TimedMessageBox::EndByButton(int button) {
-  outcome_ = store::EndByButton(type_, button, doNotShowAgain_->isChecked());
-  done(outcome_.result);
+  outcome_ = store::EndByButton(kind_.buttons, button, doNotShowAgain_->isChecked());
+  done(QDialog::Accepted);
 }
 
 void TimedMessageBox::ShowText(const std::string& text) {

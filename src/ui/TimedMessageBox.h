@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "common/BoxKind.h"
 #include "store/MessageCountdown.h"
 
 class QCheckBox;
@@ -19,16 +20,14 @@ namespace sorvane::ui {
 // close itself after a countdown, take over the application's newer message
 // text while it counts, and offer "Do not show this message again".
 //
-// `type` is a message-box type of store/MessageBoxView.h: the buttons
-// (kTypeOk: "OK"; kTypeYesNo: "Yes", "No"; kTypeYesNoCancel: "Yes", "No",
-// "Cancel") and an icon (kIconHand, kIconQuestion, kIconExclamation,
-// kIconAsterisk, or none). `timeoutTicks` > 0 closes the box as Cancel after
-// that many 100 ms ticks. Run it on the window's thread.
+// `kind` gives the buttons (Ok: "OK"; YesNo: "Yes", "No"; YesNoCancel:
+// "Yes", "No", "Cancel") and the icon. `timeoutTicks` > 0 closes the box as
+// Cancel after that many 100 ms ticks. Run it on the window's thread.
 class TimedMessageBox : public QDialog {
   Q_OBJECT
 
  public:
-  TimedMessageBox(const std::string& text, const std::string& caption, int type, int timeoutTicks = 0,
+  TimedMessageBox(const std::string& text, const std::string& caption, common::BoxKind kind, int timeoutTicks = 0,
                   bool offerDoNotShowAgain = false, QWidget* parent = nullptr);
 
   // Where each tick reads the application's latest message text (the error
@@ -37,12 +36,12 @@ class TimedMessageBox : public QDialog {
   void FollowLatestText(std::function<std::string()> latestText);
 
   // Shows the box modally and returns how it ended: with a button, the
-  // result for that button (kAnswerOk in an OK box; kAnswerYes, kAnswerNo,
-  // kAnswerCancel for the first, second, third button otherwise) and the
-  // state of "Do not show this message again"; by its countdown, Escape or
-  // the close box, kAnswerCancel and no check box state.
+  // result for that button (Ok in an OK box; Yes, No, Cancel for the first,
+  // second, third button otherwise) and the state of "Do not show this
+  // message again"; by its countdown, Escape or the close box, Cancel and no
+  // check box state.
   store::BoxOutcome Ask();
-  // How the box ended (kAnswerCancel while it is open).
+  // How the box ended (Cancel while it is open).
   const store::BoxOutcome& outcome() const { return outcome_; }
 
   // One 100 ms tick of the countdown; the box's own timer calls it.
@@ -64,7 +63,7 @@ class TimedMessageBox : public QDialog {
   void ShowText(const std::string& text);
 
   store::MessageCountdown countdown_;
-  int type_;
+  common::BoxKind kind_;
   std::function<std::string()> latestText_;
   store::BoxOutcome outcome_ = store::EndByCancel();
   QTimer timer_;

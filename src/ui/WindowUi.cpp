@@ -70,17 +70,10 @@ std::string WindowUi::ReportError(const std::string& message, int code, const st
   return common::FormatErrorText(message, code, detail);
 }
 
-int WindowUi::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
-  if (OnOwnThread()) return reporter_.ShowAppMessage(text, caption, type);
-  OnWindowThread([this, text, caption, type] { reporter_.ShowAppMessage(text, caption, type); });
-  switch (store::ButtonsOf(type)) {
-    case store::kTypeYesNo:
-      return store::kAnswerNo;
-    case store::kTypeYesNoCancel:
-      return store::kAnswerCancel;
-    default:
-      return store::kAnswerOk;
-  }
+common::BoxAnswer WindowUi::ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) {
+  if (OnOwnThread()) return reporter_.ShowAppMessage(text, caption, kind);
+  OnWindowThread([this, text, caption, kind] { reporter_.ShowAppMessage(text, caption, kind); });
+  return common::UnansweredAnswer(kind);
 }
 
 bool WindowUi::EditOptions() {

@@ -39,7 +39,7 @@ class WindowUi : public QObject, public app::UserInterface {
   void SetStatusLine(const std::string& text) override;
   void SetListChanged() override {}
   std::string ReportError(const std::string& message, int code, const std::string& detail = {}) override;
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override;
   bool EditOptions() override;
   void ShowStopControls(bool shown) override;
   void SetStatusLabel(const std::string& text) override;

@@ -1,8 +1,7 @@
-#include "app/DeferredReporter.h"
-
 #include <gtest/gtest.h>
 
-#include "store/MessageBoxView.h"
+#include "app/DeferredReporter.h"
+#include "common/BoxKind.h"
 #include "support/RecordingSinks.h"
 
 namespace sorvane::app {
@@ -14,19 +13,19 @@ TEST(DeferredReporterTest, ShowsNothingUntilAskedThenEverythingInOrder) {
 
   EXPECT_EQ(deferred.ReportError("Acct:Home\nPop Socket Error", 111),
             common::FormatErrorText("Acct:Home\nPop Socket Error", 111, ""));
-  EXPECT_EQ(deferred.ShowAppMessage("Saved", "Message", store::kTypeOk), store::kAnswerOk);
+  EXPECT_EQ(deferred.ShowAppMessage("Saved", "Message", common::BoxButtons::Ok), common::BoxAnswer::Ok);
   // Nobody is there to answer: the safe answer.
-  EXPECT_EQ(deferred.ShowAppMessage("Delete?", "Warning", store::kTypeYesNo | store::kIconExclamation),
-            store::kAnswerNo);
-  EXPECT_EQ(deferred.ShowAppMessage("Save?", "Warning", store::kTypeYesNoCancel), store::kAnswerCancel);
+  EXPECT_EQ(deferred.ShowAppMessage("Delete?", "Warning", {common::BoxButtons::YesNo, common::BoxIcon::Exclamation}),
+            common::BoxAnswer::No);
+  EXPECT_EQ(deferred.ShowAppMessage("Save?", "Warning", common::BoxButtons::YesNoCancel), common::BoxAnswer::Cancel);
   EXPECT_EQ(shown.Transcript(), "");
 
   deferred.ShowPending();
   test::RecordingErrors expected;
   expected.ReportError("Acct:Home\nPop Socket Error", 111);
-  expected.ShowAppMessage("Saved", "Message", store::kTypeOk);
-  expected.ShowAppMessage("Delete?", "Warning", store::kTypeYesNo | store::kIconExclamation);
-  expected.ShowAppMessage("Save?", "Warning", store::kTypeYesNoCancel);
+  expected.ShowAppMessage("Saved", "Message", common::BoxButtons::Ok);
+  expected.ShowAppMessage("Delete?", "Warning", {common::BoxButtons::YesNo, common::BoxIcon::Exclamation});
+  expected.ShowAppMessage("Save?", "Warning", common::BoxButtons::YesNoCancel);
   EXPECT_EQ(shown.Transcript(), expected.Transcript());
 
   deferred.ShowPending();  // shown once only

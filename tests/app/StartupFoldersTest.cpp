@@ -1,5 +1,3 @@
-#include "app/StartupFolders.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "store/MessageBoxView.h"
+#include "app/StartupFolders.h"
+#include "common/BoxKind.h"
 #include "support/DataFolder.h"
 #include "support/Files.h"
 
@@ -25,9 +24,9 @@ class ScriptedUi : public UserInterface {
   void SetStatusLine(const std::string&) override {}
   void SetListChanged() override {}
   std::string ReportError(const std::string& message, int, const std::string&) override { return message; }
-  int ShowAppMessage(const std::string& text, const std::string&, int type) override {
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string&, common::BoxKind kind) override {
     boxes.push_back(text);
-    return type == store::kTypeYesNo ? answer : store::kAnswerOk;
+    return kind.buttons == common::BoxButtons::YesNo ? answer : common::BoxAnswer::Ok;
   }
   bool EditOptions() override {
     ++optionsShown;
@@ -37,7 +36,7 @@ class ScriptedUi : public UserInterface {
     return true;
   }
 
-  int answer = store::kAnswerNo;
+  common::BoxAnswer answer = common::BoxAnswer::No;
   std::function<void()> fix;
   std::vector<std::string> boxes;
   int optionsShown = 0;
@@ -56,18 +55,18 @@ TEST(StartupFoldersTest, QuarantineFolderChecks) {
     const char* name;
     bool on;
     std::string path;
-    int answer;
+    common::BoxAnswer answer;
     bool ready;
     std::vector<std::string> boxes;
     bool created;
   } cases[] = {
-      {"off: nothing checked", false, "", store::kAnswerNo, true, {}, false},
-      {"empty path", true, "", store::kAnswerNo, false, {kNotSpecified}, false},
-      {"a file", true, "file", store::kAnswerYes, false, {kIsAFile}, false},
-      {"the default folder is made unasked", true, "Quarantine", store::kAnswerNo, true, {}, true},
-      {"another folder: Yes creates it", true, "Kept", store::kAnswerYes, true, {kCreate}, true},
-      {"another folder: No", true, "Kept", store::kAnswerNo, false, {kCreate, kRefused}, false},
-      {"one level only", true, "a/b", store::kAnswerYes, false, {kCreate, kCreateFailed}, false},
+      {"off: nothing checked", false, "", common::BoxAnswer::No, true, {}, false},
+      {"empty path", true, "", common::BoxAnswer::No, false, {kNotSpecified}, false},
+      {"a file", true, "file", common::BoxAnswer::Yes, false, {kIsAFile}, false},
+      {"the default folder is made unasked", true, "Quarantine", common::BoxAnswer::No, true, {}, true},
+      {"another folder: Yes creates it", true, "Kept", common::BoxAnswer::Yes, true, {kCreate}, true},
+      {"another folder: No", true, "Kept", common::BoxAnswer::No, false, {kCreate, kRefused}, false},
+      {"one level only", true, "a/b", common::BoxAnswer::Yes, false, {kCreate, kCreateFailed}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,8 +35,8 @@ class QuietUi : public app::UserInterface {
   std::string ReportError(const std::string& message, int code, const std::string& detail) override {
     return errors.ReportError(message, code, detail);
   }
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override {
-    return errors.ShowAppMessage(text, caption, type);
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override {
+    return errors.ShowAppMessage(text, caption, kind);
   }
   test::RecordingStatus status;
   test::RecordingErrors errors;
@@ -257,9 +257,9 @@ class LockProbingUi : public QuietUi {
     Probe(message);
     return QuietUi::ReportError(message, code, detail);
   }
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override {
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override {
     Probe(text);
-    return QuietUi::ShowAppMessage(text, caption, type);
+    return QuietUi::ShowAppMessage(text, caption, kind);
   }
   // Texts shown while some thread held the store lock for half a second.
   std::vector<std::string> shownUnderLock;

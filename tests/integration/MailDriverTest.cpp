@@ -34,8 +34,8 @@ class RecordingUi : public app::UserInterface {
   std::string ReportError(const std::string& message, int code, const std::string& detail) override {
     return errors.ReportError(message, code, detail);
   }
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override {
-    return errors.ShowAppMessage(text, caption, type);
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override {
+    return errors.ShowAppMessage(text, caption, kind);
   }
   // The status texts one account showed, in order.
   std::vector<std::string> TextsOf(const std::string& account) const {

@@ -96,8 +96,8 @@ class QuietUi : public app::UserInterface {
   std::string ReportError(const std::string& message, int code, const std::string& detail) override {
     return errors.ReportError(message, code, detail);
   }
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override {
-    return errors.ShowAppMessage(text, caption, type);
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override {
+    return errors.ShowAppMessage(text, caption, kind);
   }
   test::RecordingStatus status;
   test::RecordingErrors errors;

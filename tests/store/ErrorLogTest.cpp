@@ -29,11 +29,12 @@ class FakeBox : public MessageBoxView {
   struct Shown {
     std::string text;
     std::string caption;
-    int type;
+    common::BoxKind kind;
     int ticks;
   };
-  int Show(const std::string& text, const std::string& caption, int type, int timeoutTicks) override {
-    shown.push_back({text, caption, type, timeoutTicks});
+  common::BoxAnswer Show(const std::string& text, const std::string& caption, common::BoxKind kind,
+                         int timeoutTicks) override {
+    shown.push_back({text, caption, kind, timeoutTicks});
     if (whileOpen) {
       auto run = std::move(whileOpen);
       whileOpen = nullptr;
@@ -43,7 +44,7 @@ class FakeBox : public MessageBoxView {
   }
   std::vector<Shown> shown;
   std::function<void()> whileOpen;
-  int answer = kAnswerOk;
+  common::BoxAnswer answer = common::BoxAnswer::Ok;
 };
 
 // 2024-03-05 14:07 local time.
@@ -101,7 +102,7 @@ TEST(ErrorLog, EntriesSayErrorOnceAndEndEveryLineInCrLf) {
   FakeBox box;
   AppErrorReporter reporter(box);
   reporter.SetClock(FixedTime);
-  reporter.ShowAppMessage("first\nsecond", kErrorCaption, kTypeOk);
+  reporter.ShowAppMessage("first\nsecond", kErrorCaption, common::BoxButtons::Ok);
   EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"), stamp + "first\r\nsecond\r\n");
 }
 
@@ -127,9 +128,9 @@ TEST(ErrorLog, OutsideTextIsEscapedAndTheLogIsPrivate) {
 TEST(ErrorLog, OtherCaptionsAreNeitherLoggedNorCollected) {
   test::DataFolder folder;
   FakeBox box;
-  box.answer = kAnswerYes;
+  box.answer = common::BoxAnswer::Yes;
   AppErrorReporter reporter(box);
-  EXPECT_EQ(reporter.ShowAppMessage("Exit Sorvane?", "Warning", kTypeYesNo), kAnswerYes);
+  EXPECT_EQ(reporter.ShowAppMessage("Exit Sorvane?", "Warning", common::BoxButtons::YesNo), common::BoxAnswer::Yes);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].ticks, 0);
   EXPECT_FALSE(test::Exists(folder / "ErrorLog.txt"));
@@ -141,7 +142,7 @@ TEST(ErrorLog, ErrorsWhileABoxIsOpenAreCollectedIntoIt) {
   AppErrorReporter reporter(box);
   std::string seenByBox;
   box.whileOpen = [&] {
-    EXPECT_EQ(reporter.ShowAppMessage("second", kErrorCaption, kTypeOk), kAnswerOk);
+    EXPECT_EQ(reporter.ShowAppMessage("second", kErrorCaption, common::BoxButtons::Ok), common::BoxAnswer::Ok);
     reporter.ReportError("third", 0);
     seenByBox = reporter.PendingErrors();
   };
@@ -173,12 +174,12 @@ TEST(ErrorLog, ACollectionOverAThousandCharactersStartsANewBox) {
 // A box that stays open until released, for reports from several threads.
 class BlockingBox : public MessageBoxView {
  public:
-  int Show(const std::string&, const std::string&, int, int) override {
+  common::BoxAnswer Show(const std::string&, const std::string&, common::BoxKind, int) override {
     std::unique_lock lock(mutex_);
     ++shown_;
     opened_.notify_all();
     released_.wait(lock, [&] { return release_; });
-    return kAnswerOk;
+    return common::BoxAnswer::Ok;
   }
   void WaitOpen() {
     std::unique_lock lock(mutex_);
@@ -244,12 +245,12 @@ TEST(ErrorLog, ClearAsksFirstAndOnlyYesEmptiesTheLog) {
   EXPECT_EQ(ui.messageBoxes(), std::vector<std::string>{"Warning: Clear Error Log?"});
 
   FakeBox box;
-  box.answer = kAnswerYes;
+  box.answer = common::BoxAnswer::Yes;
   AppErrorReporter reporter(box);
   EXPECT_TRUE(ClearErrorLog(reporter));
   EXPECT_EQ(test::ReadFile(folder / "ErrorLog.txt"), "");
   ASSERT_EQ(box.shown.size(), 2u);
-  EXPECT_EQ(box.shown[0].type, kTypeYesNo | kIconExclamation);
+  EXPECT_EQ(box.shown[0].kind, (common::BoxKind{common::BoxButtons::YesNo, common::BoxIcon::Exclamation}));
   EXPECT_EQ(box.shown[1].text, "Error Log Cleared.");
   EXPECT_EQ(box.shown[1].caption, "Message");
 }
@@ -275,17 +276,22 @@ TEST(MessageCountdown, CountsDownFollowsNewerTextAndTimesOut) {
 }
 
 TEST(MessageCountdown, ResultsOfButtonsAndOfCancel) {
+  using common::BoxAnswer;
+  using common::BoxButtons;
   struct Case {
-    int mode, button;
-    int result;
+    BoxButtons buttons;
+    int button;
+    BoxAnswer result;
   };
-  for (const Case& c : {Case{kTypeOk, 1, kAnswerOk}, Case{kTypeYesNo, 1, kAnswerYes}, Case{kTypeYesNo, 2, kAnswerNo},
-                        Case{kTypeYesNoCancel, 3, kAnswerCancel}, Case{kTypeYesNo | kIconExclamation, 2, kAnswerNo}}) {
-    const BoxOutcome outcome = EndByButton(c.mode, c.button, true);
-    EXPECT_EQ(outcome.result, c.result) << c.mode << "/" << c.button;
+  for (const Case& c :
+       {Case{BoxButtons::Ok, 1, BoxAnswer::Ok}, Case{BoxButtons::Ok, 2, BoxAnswer::Ok},
+        Case{BoxButtons::YesNo, 1, BoxAnswer::Yes}, Case{BoxButtons::YesNo, 2, BoxAnswer::No},
+        Case{BoxButtons::YesNoCancel, 2, BoxAnswer::No}, Case{BoxButtons::YesNoCancel, 3, BoxAnswer::Cancel}}) {
+    const BoxOutcome outcome = EndByButton(c.buttons, c.button, true);
+    EXPECT_EQ(outcome.result, c.result) << static_cast<int>(c.buttons) << "/" << c.button;
     EXPECT_EQ(outcome.doNotShowAgain, true);
   }
-  EXPECT_EQ(EndByCancel().result, kAnswerCancel);
+  EXPECT_EQ(EndByCancel().result, common::BoxAnswer::Cancel);
   EXPECT_FALSE(EndByCancel().doNotShowAgain.has_value());
 }
 

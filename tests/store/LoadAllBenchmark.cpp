@@ -22,7 +22,9 @@ class QuietErrors : public common::ErrorReporter {
   std::string ReportError(const std::string& message, int code, const std::string& detail) override {
     return common::FormatErrorText(message, code, detail);
   }
-  int ShowAppMessage(const std::string&, const std::string&, int) override { return 1; }
+  common::BoxAnswer ShowAppMessage(const std::string&, const std::string&, common::BoxKind) override {
+    return common::BoxAnswer::Ok;
+  }
 };
 
 void Write(const std::string& name, const std::string& bytes) {

@@ -86,10 +86,11 @@ std::string RecordingErrors::ReportError(const std::string& message, int code, c
   return text;
 }
 
-int RecordingErrors::ShowAppMessage(const std::string& text, const std::string& caption, int type) {
+common::BoxAnswer RecordingErrors::ShowAppMessage(const std::string& text, const std::string& caption,
+                                                  common::BoxKind kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   boxes_.push_back(caption + ": " + text);
-  return type == 0 ? 1 : 7;
+  return kind.buttons == common::BoxButtons::Ok ? common::BoxAnswer::Ok : common::BoxAnswer::No;
 }
 
 void RecordingErrors::Clear() {

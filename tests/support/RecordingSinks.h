@@ -50,7 +50,7 @@ class RecordingStatus : public model::StatusSink {
 class RecordingErrors : public common::ErrorReporter {
  public:
   std::string ReportError(const std::string& message, int code, const std::string& detail = {}) override;
-  int ShowAppMessage(const std::string& text, const std::string& caption, int type) override;
+  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override;
 
   void Clear();
   std::vector<std::string> errors() const;

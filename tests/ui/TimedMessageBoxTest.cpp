@@ -1,5 +1,3 @@
-#include "ui/TimedMessageBox.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,17 +8,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/BoxKind.h"
 #include "store/ErrorLog.h"
-#include "store/MessageBoxView.h"
 #include "ui/TimedBoxView.h"
+#include "ui/TimedMessageBox.h"
 
 namespace sorvane::ui {
 namespace {
 
-using store::kAnswerCancel;
-using store::kAnswerNo;
-using store::kAnswerOk;
-using store::kAnswerYes;
+using common::BoxAnswer;
+using common::BoxButtons;
+using common::BoxIcon;
 
 class TimedMessageBoxTest : public ::testing::Test {
  protected:
@@ -43,16 +41,16 @@ class TimedMessageBoxTest : public ::testing::Test {
 // The box counts down on its own timer and closes as Cancel, whatever its
 // buttons; a checked box is not taken then.
 TEST_F(TimedMessageBoxTest, ClosesItselfAsCancelWhenTheCountdownRunsOut) {
-  TimedMessageBox box("Connection lost", "Sorvane Error", store::kTypeOk, 3, true);
+  TimedMessageBox box("Connection lost", "Sorvane Error", BoxButtons::Ok, 3, true);
   DoNotShowAgain(box)->setChecked(true);
   const store::BoxOutcome outcome = box.Ask();
-  EXPECT_EQ(outcome.result, kAnswerCancel);
+  EXPECT_EQ(outcome.result, BoxAnswer::Cancel);
   EXPECT_FALSE(outcome.doNotShowAgain.has_value());
 }
 
 TEST_F(TimedMessageBoxTest, CountsDownInWholeSecondsAndTakesOverANewerText) {
   std::string latest;
-  TimedMessageBox box("first", "Sorvane Error", store::kTypeOk, 50);
+  TimedMessageBox box("first", "Sorvane Error", BoxButtons::Ok, 50);
   box.FollowLatestText([&] { return latest; });
   box.show();
   EXPECT_TRUE(box.findChild<QLabel*>("countdown")->isVisible());
@@ -72,30 +70,30 @@ TEST_F(TimedMessageBoxTest, CountsDownInWholeSecondsAndTakesOverANewerText) {
   EXPECT_TRUE(box.isVisible());
   box.Tick();
   EXPECT_FALSE(box.isVisible());
-  EXPECT_EQ(box.outcome().result, kAnswerCancel);
+  EXPECT_EQ(box.outcome().result, BoxAnswer::Cancel);
 }
 
 TEST_F(TimedMessageBoxTest, ButtonsAnswerByTheirPlaceAndTakeTheCheckBox) {
   struct Case {
     const char* name;
-    int type;
+    common::BoxKind kind;
     QStringList buttons;
     const char* pressed;
     bool checked;
-    int result;
+    BoxAnswer result;
   } cases[] = {
-      {"ok-with-check-box", store::kTypeOk, {"OK"}, "OK", true, kAnswerOk},
-      {"yes", store::kTypeYesNo | store::kIconQuestion, {"Yes", "No"}, "Yes", false, kAnswerYes},
-      {"no", store::kTypeYesNo, {"Yes", "No"}, "No", true, kAnswerNo},
+      {"ok-with-check-box", BoxButtons::Ok, {"OK"}, "OK", true, BoxAnswer::Ok},
+      {"yes", {BoxButtons::YesNo, BoxIcon::Question}, {"Yes", "No"}, "Yes", false, BoxAnswer::Yes},
+      {"no", BoxButtons::YesNo, {"Yes", "No"}, "No", true, BoxAnswer::No},
       {"cancel-button",
-       store::kTypeYesNoCancel | store::kIconExclamation,
+       {BoxButtons::YesNoCancel, BoxIcon::Exclamation},
        {"Yes", "No", "Cancel"},
        "Cancel",
        true,
-       kAnswerCancel},
+       BoxAnswer::Cancel},
   };
   for (const Case& c : cases) {
-    TimedMessageBox box("Exit Sorvane?", "Exit?", c.type, 0, true);
+    TimedMessageBox box("Exit Sorvane?", "Exit?", c.kind, 0, true);
     box.show();
     EXPECT_EQ(ButtonTexts(box), c.buttons) << c.name;
     EXPECT_FALSE(box.findChild<QLabel*>("countdown")->isVisible()) << c.name;
@@ -109,26 +107,26 @@ TEST_F(TimedMessageBoxTest, ButtonsAnswerByTheirPlaceAndTakeTheCheckBox) {
 }
 
 TEST_F(TimedMessageBoxTest, EscapeAndTheCloseBoxAnswerCancelWithoutTheCheckBox) {
-  TimedMessageBox escaped("Exit Sorvane?", "Exit?", store::kTypeYesNo, 0, true);
+  TimedMessageBox escaped("Exit Sorvane?", "Exit?", BoxButtons::YesNo, 0, true);
   escaped.show();
   DoNotShowAgain(escaped)->setChecked(true);
   QTest::keyClick(&escaped, Qt::Key_Escape);
   EXPECT_FALSE(escaped.isVisible());
-  EXPECT_EQ(escaped.outcome().result, kAnswerCancel);
+  EXPECT_EQ(escaped.outcome().result, BoxAnswer::Cancel);
   EXPECT_FALSE(escaped.outcome().doNotShowAgain.has_value());
 
-  TimedMessageBox closed("Exit Sorvane?", "Exit?", store::kTypeYesNo, 0, true);
+  TimedMessageBox closed("Exit Sorvane?", "Exit?", BoxButtons::YesNo, 0, true);
   closed.show();
   DoNotShowAgain(closed)->setChecked(true);
   closed.close();
-  EXPECT_EQ(closed.outcome().result, kAnswerCancel);
+  EXPECT_EQ(closed.outcome().result, BoxAnswer::Cancel);
   EXPECT_FALSE(closed.outcome().doNotShowAgain.has_value());
 
   // Enter presses the first button.
-  TimedMessageBox entered("Exit Sorvane?", "Exit?", store::kTypeYesNo);
+  TimedMessageBox entered("Exit Sorvane?", "Exit?", BoxButtons::YesNo);
   entered.show();
   QTest::keyClick(&entered, Qt::Key_Return);
-  EXPECT_EQ(entered.outcome().result, kAnswerYes);
+  EXPECT_EQ(entered.outcome().result, BoxAnswer::Yes);
 }
 
 TEST_F(TimedMessageBoxTest, SitsByTheCentreOfTheMainWindowOrOfTheScreen) {
@@ -137,7 +135,7 @@ TEST_F(TimedMessageBoxTest, SitsByTheCentreOfTheMainWindowOrOfTheScreen) {
   window.setGeometry(100, 100, 500, 400);
   window.show();
   {
-    TimedMessageBox box("text", "Message", store::kTypeOk, 0, false, &window);
+    TimedMessageBox box("text", "Message", BoxButtons::Ok, 0, false, &window);
     box.show();
     EXPECT_EQ(box.pos(), window.frameGeometry().center() + offset);
     EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -146,7 +144,7 @@ TEST_F(TimedMessageBoxTest, SitsByTheCentreOfTheMainWindowOrOfTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   window.showMinimized();
   for (QWidget* parent : {&window, static_cast<QWidget*>(nullptr)}) {
-    TimedMessageBox box("text", "Message", store::kTypeOk, 0, false, parent);
+    TimedMessageBox box("text", "Message", BoxButtons::Ok, 0, false, parent);
     box.show();
     EXPECT_EQ(box.pos(), screen.center() + offset);
   }
@@ -160,7 +158,7 @@ TEST_F(TimedMessageBoxTest, TheErrorBoxShowsTheErrorsReportedWhileItIsOpen) {
   view.FollowLatestText([&] { return reporter.PendingErrors(); });
 
   QString shown;
-  QTimer::singleShot(0, [&] { reporter.ShowAppMessage("Second error", store::kErrorCaption, store::kTypeOk); });
+  QTimer::singleShot(0, [&] { reporter.ShowAppMessage("Second error", store::kErrorCaption, BoxButtons::Ok); });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* box = qobject_cast<TimedMessageBox*>(QApplication::activeModalWidget());
@@ -169,7 +167,7 @@ TEST_F(TimedMessageBoxTest, TheErrorBoxShowsTheErrorsReportedWhileItIsOpen) {
     QTest::mouseClick(Button(*box, "OK"), Qt::LeftButton);
   });
   poll.start(20);
-  EXPECT_EQ(reporter.ShowAppMessage("First error", store::kErrorCaption, store::kTypeOk), kAnswerOk);
+  EXPECT_EQ(reporter.ShowAppMessage("First error", store::kErrorCaption, BoxButtons::Ok), BoxAnswer::Ok);
   EXPECT_EQ(shown, "First error\nSecond error");
 }
 

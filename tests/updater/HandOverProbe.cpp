@@ -15,9 +15,10 @@ class ConsoleReporter : public sorvane::common::ErrorReporter {
     std::cout << "Sorvane Error: " << text << std::endl;
     return text;
   }
-  int ShowAppMessage(const std::string& text, const std::string& caption, int /*type*/) override {
+  sorvane::common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption,
+                                            sorvane::common::BoxKind) override {
     std::cout << caption << ": " << text << "\n";  // left in the buffer: the hand-over must flush it
-    return 1;
+    return sorvane::common::BoxAnswer::Ok;
   }
 };
 
