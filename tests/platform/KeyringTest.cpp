@@ -242,6 +242,32 @@ TEST_F(KeyringTest, AScrambledPasswordMovesToTheKeyringOnTheFirstSave) {
   EXPECT_NE(ReadFile(output).find("AuthPasswd (set)"), std::string::npos) << ReadFile(output);
 }
 
+TEST_F(KeyringTest, APasswordLeavesTheKeyringWithItsAccountOrSmtpLogin) {
+  SessionKeyring vault;
+  store::UsePasswordVault(&vault);
+  SaveAccount();
+  const std::string accountKey = "pop3:joe@pop3s://mail.example.org";
+  const std::string smtpKey = "smtp:joe@smtp.example.org";
+
+  model::ListStore store;
+  store::AppConfig config;
+  filter::DictionarySet dictionaries;
+  store::Persistence files(store, config, dictionaries, errors_);
+  ASSERT_EQ(store::LoadAll(files), 1);
+  ASSERT_EQ(store::AccountPasswordKey(store.accounts.front()), accountKey);
+  store::SaveAll(files);  // unchanged: both stay
+  EXPECT_EQ(vault.Read(accountKey), "s3cret pass");
+  EXPECT_EQ(vault.Read(smtpKey), "smtp-secret");
+
+  store.accounts.clear();
+  config.authenticate = 0;
+  config.authLogin.clear();
+  config.authPasswd.clear();
+  store::SaveAll(files);
+  EXPECT_EQ(vault.Read(accountKey), std::nullopt);
+  EXPECT_EQ(vault.Read(smtpKey), std::nullopt);
+}
+
 // A program the tests start does not reach the keyring of the session the
 // tests run in: here the private one stands for it, unnamed to the test support.
 TEST_F(KeyringTest, AProgramStartedByTheTestsFindsNoKeyringAndAnswersAtOnce) {
