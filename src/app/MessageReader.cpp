@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "filter/Dnsbl.h"
 #include "filter/Lists.h"
@@ -114,11 +116,26 @@ bool MessageReader::OpenDetached(const std::string& path) {
   record.owner = &store_;
   auto lock = store_.Lock();
   detached_ = std::move(record);
+  detachedPath_ = path;
   for (int step = 0; step < kMaxClassifySteps && classifier_.ClassifyStep(&*detached_, lock) != 0; ++step) {
   }
   detached_->busy = 0;
   store_.RemoveStatus(*detached_);
   return true;
+}
+
+std::optional<model::MailMessage> MessageReader::DetachedWhole() const {
+  if (!detached_) return std::nullopt;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(detachedPath_, error);
+  if (error || size > kMaxWholeCopyBytes) return std::nullopt;
+  std::ifstream in(detachedPath_, std::ios::binary);
+  std::string text(static_cast<size_t>(size), '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
+  model::MailMessage whole = parse::FetchAsTop(text, std::numeric_limits<int>::max());
+  whole.rawText = std::move(text);  // past the cap of a fetch: every part whole
+  whole.analysisReleased = 1;      // the parts are split from rawText when asked for
+  return whole;
 }
 
 std::optional<MessageView> MessageReader::View(const MessageKey& key) {

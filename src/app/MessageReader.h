@@ -77,6 +77,11 @@ class MessageReader {
   static constexpr int kQuarantinedLines = 200;
   bool OpenDetached(const std::string& path);
   bool detached() const { return detached_.has_value(); }
+  // The quarantined copy read whole, its parts split (for saving an
+  // attachment); none when its file cannot be read or holds more than
+  // kMaxWholeCopyBytes.
+  static constexpr std::uintmax_t kMaxWholeCopyBytes = std::uintmax_t{64} << 20;
+  std::optional<model::MailMessage> DetachedWhole() const;
 
   // The record as shown, after one classification step; none when gone.
   std::optional<MessageView> View(const MessageKey& key);
@@ -127,6 +132,7 @@ class MessageReader {
   model::ListStore& store_;
   filter::Classifier& classifier_;
   std::optional<model::MailMessage> detached_;
+  std::string detachedPath_;
 };
 
 // Whether a webmail message is close enough to whole that fetching it again

@@ -90,6 +90,44 @@ bool CompleteMessage(const MessageKey& key, AttachmentServices& services) {
   return message != nullptr && !Incomplete(*message);
 }
 
+// The part named `partName`, none when the message has no such part.
+std::optional<model::MimePart> NamedPart(const model::MailMessage& message, const std::string& partName) {
+  for (model::MimePart& candidate : parse::MessageParts(message))
+    if (candidate.name == partName) return std::move(candidate);
+  return std::nullopt;
+}
+
+// Asks where to save the part, writes its bytes there and opens the file
+// unless that could run it.
+std::string SavePart(const std::optional<model::MimePart>& part, AttachmentServices& services) {
+  if (!part) return {};
+  const std::string name = WithoutQuotes(part->name);
+  const std::string proposed = ProposedAttachmentName(name);
+  if (Dangerous(name) || Dangerous(proposed)) {
+    services.errors.ShowAppMessage("Possible Virus. Attachment was not saved.", "Warning",
+                                   {common::BoxButtons::Ok, common::BoxIcon::Exclamation});
+    return {};
+  }
+  std::optional<std::string> path = services.dialog.AskSavePath(kAttachFolder, proposed);
+  if (!path || path->empty()) return {};
+
+  const bool decoded = part->encoding == "BASE64" || part->encoding == "QUOTED-PRINTABLE";
+  const std::string& bytes = decoded ? part->decoded : part->text;
+  std::FILE* file = std::fopen(path->c_str(), "wb");
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+  }
+  if (!ok) {
+    services.errors.ShowAppMessage("Could not save file '" + *path + "'", "Error", common::BoxButtons::Ok);
+    return {};
+  }
+  // A program is saved but never started from here.
+  if (!MayRunWhenOpened(*path, name, bytes)) services.window.OpenFile(*path);
+  return *path;
+}
+
 }  // namespace
 
 std::string ProposedAttachmentName(const std::string& name) {
@@ -127,40 +165,14 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
     auto lock = services.store.Lock();
     model::MailMessage* message = services.store.FindMessage(key.uid, key.messageId);
     if (message == nullptr) return {};
-    for (model::MimePart& candidate : parse::MessageParts(*message)) {
-      if (candidate.name == partName) {
-        part = std::move(candidate);
-        break;
-      }
-    }
+    part = NamedPart(*message, partName);
   }
-  if (!part) return {};
+  return SavePart(part, services);
+}
 
-  const std::string name = WithoutQuotes(part->name);
-  const std::string proposed = ProposedAttachmentName(name);
-  if (Dangerous(name) || Dangerous(proposed)) {
-    services.errors.ShowAppMessage("Possible Virus. Attachment was not saved.", "Warning",
-                                   {common::BoxButtons::Ok, common::BoxIcon::Exclamation});
-    return {};
-  }
-  std::optional<std::string> path = services.dialog.AskSavePath(kAttachFolder, proposed);
-  if (!path || path->empty()) return {};
-
-  const bool decoded = part->encoding == "BASE64" || part->encoding == "QUOTED-PRINTABLE";
-  const std::string& bytes = decoded ? part->decoded : part->text;
-  std::FILE* file = std::fopen(path->c_str(), "wb");
-  bool ok = file != nullptr;
-  if (ok) {
-    ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
-  }
-  if (!ok) {
-    services.errors.ShowAppMessage("Could not save file '" + *path + "'", "Error", common::BoxButtons::Ok);
-    return {};
-  }
-  // A program is saved but never started from here.
-  if (!MayRunWhenOpened(*path, name, bytes)) services.window.OpenFile(*path);
-  return *path;
+std::string SaveAttachment(const model::MailMessage& wholeMessage, const std::string& partName,
+                           AttachmentServices services) {
+  return SavePart(NamedPart(wholeMessage, partName), services);
 }
 
 }  // namespace sorvane::mail

@@ -41,5 +41,9 @@ std::string ProposedAttachmentName(const std::string& name);
 //
 // Called on the window's thread without the store lock.
 std::string SaveAttachment(const MessageKey& key, const std::string& partName, AttachmentServices services);
+// The same from a whole message outside the list (a quarantined copy read
+// whole): nothing is retrieved, and the store is not asked.
+std::string SaveAttachment(const model::MailMessage& wholeMessage, const std::string& partName,
+                           AttachmentServices services);
 
 }  // namespace sorvane::mail

@@ -58,6 +58,12 @@ bool Keyring::Write(const std::string& key, const std::string& password) {
   return RunJob(job) && job.error() == QKeychain::NoError;
 }
 
+bool Keyring::Remove(const std::string& key) {
+  QKeychain::DeletePasswordJob job(kService);
+  job.setKey(QString::fromStdString(key));
+  return RunJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
+}
+
 store::PasswordVault* SessionKeyring::Opened() {
   if (!tried_) {
     tried_ = true;
@@ -74,6 +80,11 @@ std::optional<std::string> SessionKeyring::Read(const std::string& key) {
 bool SessionKeyring::Write(const std::string& key, const std::string& password) {
   store::PasswordVault* keyring = Opened();
   return keyring != nullptr && keyring->Write(key, password);
+}
+
+bool SessionKeyring::Remove(const std::string& key) {
+  store::PasswordVault* keyring = Opened();
+  return keyring != nullptr && keyring->Remove(key);
 }
 
 }  // namespace sorvane::platform

@@ -20,6 +20,7 @@ class Keyring : public store::PasswordVault {
 
   std::optional<std::string> Read(const std::string& key) override;
   bool Write(const std::string& key, const std::string& password) override;
+  bool Remove(const std::string& key) override;
 
  private:
   Keyring() = default;
@@ -32,6 +33,7 @@ class SessionKeyring : public store::PasswordVault {
  public:
   std::optional<std::string> Read(const std::string& key) override;
   bool Write(const std::string& key, const std::string& password) override;
+  bool Remove(const std::string& key) override;
 
  private:
   store::PasswordVault* Opened();

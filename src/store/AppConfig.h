@@ -64,6 +64,10 @@ struct AppConfig {
   // Not stored: the files that existed but could not be read at the last
   // LoadAll. SaveAll never replaces them, so what they hold is not lost.
   std::set<std::string> unreadableFiles;
+  // Not stored: the password vault's keys of the accounts and the SMTP login
+  // as sorvane.cfg had them at the last LoadAll or SaveAll. A key no longer
+  // in use at the next SaveAll has its password removed from the vault.
+  std::set<std::string> passwordKeys;
 };
 
 }  // namespace sorvane::store

@@ -20,6 +20,8 @@ class PasswordVault {
   virtual std::optional<std::string> Read(const std::string& key) = 0;
   // Keeps the password under `key`; false when it could not.
   virtual bool Write(const std::string& key, const std::string& password) = 0;
+  // Removes the password kept under `key`; false when it could not be asked.
+  virtual bool Remove(const std::string& key) = 0;
 };
 
 // The vault of this process, which every Persistence starts with; the

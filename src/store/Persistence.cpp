@@ -1,7 +1,9 @@
 #include "store/Persistence.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <set>
 #include <utility>
@@ -104,6 +106,16 @@ std::string SmtpPasswordKey(const AppConfig& config) { return "smtp:" + config.a
 
 namespace {
 
+// The vault keys the accounts and the SMTP login use, whether or not their
+// password is known now (a vault that did not answer at LoadAll leaves it
+// empty, and its password must stay). Under the store lock.
+std::set<std::string> PasswordKeysInUse(const model::ListStore& store, const AppConfig& config) {
+  std::set<std::string> keys;
+  for (const model::MailAccount& account : store.accounts) keys.insert(AccountPasswordKey(account));
+  if (!config.authLogin.empty() || !config.authPasswd.empty()) keys.insert(SmtpPasswordKey(config));
+  return keys;
+}
+
 // The empty passwords filled from the vault (the store lock not held).
 void ReadPasswords(Persistence& p) {
   std::vector<std::pair<size_t, std::string>> wanted;
@@ -119,6 +131,7 @@ void ReadPasswords(Persistence& p) {
     if (std::optional<std::string> password = p.vault->Read(key)) found.emplace_back(index, *password);
   std::optional<std::string> smtp = smtpKey ? p.vault->Read(*smtpKey) : std::nullopt;
   auto lock = p.store.Lock();
+  p.config.passwordKeys = PasswordKeysInUse(p.store, p.config);
   for (const auto& [index, password] : found)
     if (index < p.store.accounts.size()) p.store.accounts[index].password = password;
   if (smtp) p.config.authPasswd = *smtp;
@@ -179,26 +192,44 @@ int LoadAll(Persistence& p) {
   return 1;
 }
 
-void SaveAll(Persistence& p) {
-  const std::set<std::string> inVault = p.vault != nullptr ? WritePasswords(p) : std::set<std::string>();
+namespace {
+
+// Every file, under the store lock; the passwords in `inVault` stay out of
+// sorvane.cfg. Returns the vault keys sorvane.cfg named before and no longer does.
+std::vector<std::string> SaveFiles(Persistence& p, const std::set<std::string>& inVault) {
   auto lock = p.store.Lock();
   if (p.config.unreadableFiles.count(kSettingsFileName) == 0)
     SaveSettings(p.config, p.errors, kSettingsFileName, p.beforeReplace);
 
   const bool keepConfig = p.config.unreadableFiles.count(kConfigFileName) != 0;
-  // The passwords the vault keeps stay out of the file.
   AppConfig config = p.config;
   if (inVault.count(SmtpPasswordKey(config)) != 0) config.authPasswd.clear();
   ConfigFileLists lists = CurrentConfigLists(p.store, p.dictionaries);
   for (model::MailAccount& account : lists.accounts)
     if (inVault.count(AccountPasswordKey(account)) != 0) account.password.clear();
+  std::vector<std::string> unused;
   if (keepConfig || WriteFileAtomically(kConfigFileName, FormatConfigFile(config, lists), p.beforeReplace) != 0) {
     p.errors.ShowAppMessage("Error Saving Configuration", "Error", common::BoxButtons::Ok);
+  } else {
+    std::set<std::string> inUse = PasswordKeysInUse(p.store, p.config);
+    std::set_difference(p.config.passwordKeys.begin(), p.config.passwordKeys.end(), inUse.begin(), inUse.end(),
+                        std::back_inserter(unused));
+    p.config.passwordKeys = std::move(inUse);
   }
 
   SaveListFiles(p.store, p.errors, p.config.unreadableFiles, p.beforeReplace);
   if (p.learning != nullptr && !p.learning->Save())
     p.errors.ShowAppMessage("Error Saving Learning Database", "Error", common::BoxButtons::Ok);
+  return unused;
+}
+
+}  // namespace
+
+void SaveAll(Persistence& p) {
+  const std::set<std::string> inVault = p.vault != nullptr ? WritePasswords(p) : std::set<std::string>();
+  const std::vector<std::string> unused = SaveFiles(p, inVault);
+  if (p.vault != nullptr)
+    for (const std::string& key : unused) p.vault->Remove(key);
 }
 
 }  // namespace sorvane::store

@@ -56,8 +56,10 @@ int LoadAll(Persistence& persistence);
 
 // With a vault, LoadAll then fills every empty password (an account's, the
 // SMTP one) from the vault, and SaveAll first moves every password into the
-// vault and leaves the fields of those it kept empty in sorvane.cfg. Both
-// ask the vault without the store lock.
+// vault and leaves the fields of those it kept empty in sorvane.cfg; once
+// sorvane.cfg is written it removes from the vault the passwords of the
+// accounts and the SMTP login it no longer names (deleted or renamed since
+// the last LoadAll or SaveAll). Both ask the vault without the store lock.
 //
 // Saves everything: the settings file, sorvane.cfg, the list files, each
 // replaced whole, then what the learning filter learned. Every failure is reported and the next file tried. A

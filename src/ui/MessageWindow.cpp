@@ -363,16 +363,25 @@ void MessageWindow::Reply() {
 }
 
 void MessageWindow::SaveAttachment(QTreeWidgetItem* item) {
-  if (item == nullptr || quarantined_ || retrieving_) return;
+  if (item == nullptr || retrieving_) return;
   const std::string partName = item->data(0, Qt::UserRole).toByteArray().toStdString();
   if (Unquoted(partName).empty()) return;
-  const std::optional<app::MessageView> view = reader_.View(key_);
-  if (!view) return;
   WidgetCommandWindow window(this);
   WidgetSaveFileDialog dialog(this);
   app::DriverFetcher fetcher(engine_.driver(), true);
-  mail::SaveAttachment({view->uid, view->messageId}, partName,
-                       {engine_.store(), engine_.classifier(), ui_, window, dialog, fetcher});
+  const mail::AttachmentServices services{engine_.store(), engine_.classifier(), ui_, window, dialog, fetcher};
+  if (quarantined_) {
+    // The copy on disk is the whole message: its part is saved from there.
+    if (std::optional<model::MailMessage> whole = reader_.DetachedWhole())
+      mail::SaveAttachment(*whole, partName, services);
+    else
+      ui_.ShowAppMessage("Unable to retrieve complete message.  Attachment was not saved.", "Warning",
+                         common::BoxButtons::Ok);
+    return;
+  }
+  const std::optional<app::MessageView> view = reader_.View(key_);
+  if (!view) return;
+  mail::SaveAttachment({view->uid, view->messageId}, partName, services);
   if (closing_) return;
   Display();
 }

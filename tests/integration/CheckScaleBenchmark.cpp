@@ -44,6 +44,7 @@
 #include "integration/DovecotServer.h"
 #include "integration/PlainPop3Client.h"
 #include "integration/ScaleMailbox.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
     ::dup2(::open(inPath.c_str(), O_RDONLY), 0);
     ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    sorvane::test::UseChildSessionBus();
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

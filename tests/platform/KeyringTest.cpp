@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "store/Persistence.h"
 #include "store/Scramble.h"
 #include "support/ChildProcess.h"
+#include "support/ProgramOutput.h"
 #include "support/RecordingSinks.h"
 #include "support/ScratchFolder.h"
 
@@ -85,6 +87,7 @@ class PrivateKeyring {
     while (!busAddress.empty() && (busAddress.back() == '\n' || busAddress.back() == '\r')) busAddress.pop_back();
     busPid_ = std::atoi(pid);
     setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+    test::UsePrivateSessionBus(busAddress);
 
     // The keyring goes into the background once it has read the password
     // that makes and unlocks its login keyring; it ends with the bus.
@@ -125,6 +128,7 @@ class PrivateKeyring {
       busPid_ = -1;
     }
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test::UsePrivateSessionBus("");
   }
 
  private:
@@ -236,6 +240,56 @@ TEST_F(KeyringTest, AScrambledPasswordMovesToTheKeyringOnTheFirstSave) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_NE(ReadFile(output).find("AuthPasswd (set)"), std::string::npos) << ReadFile(output);
+}
+
+TEST_F(KeyringTest, APasswordLeavesTheKeyringWithItsAccountOrSmtpLogin) {
+  SessionKeyring vault;
+  store::UsePasswordVault(&vault);
+  SaveAccount();
+  const std::string accountKey = "pop3:joe@pop3s://mail.example.org";
+  const std::string smtpKey = "smtp:joe@smtp.example.org";
+
+  model::ListStore store;
+  store::AppConfig config;
+  filter::DictionarySet dictionaries;
+  store::Persistence files(store, config, dictionaries, errors_);
+  ASSERT_EQ(store::LoadAll(files), 1);
+  ASSERT_EQ(store::AccountPasswordKey(store.accounts.front()), accountKey);
+  store::SaveAll(files);  // unchanged: both stay
+  EXPECT_EQ(vault.Read(accountKey), "s3cret pass");
+  EXPECT_EQ(vault.Read(smtpKey), "smtp-secret");
+
+  store.accounts.clear();
+  config.authenticate = 0;
+  config.authLogin.clear();
+  config.authPasswd.clear();
+  store::SaveAll(files);
+  EXPECT_EQ(vault.Read(accountKey), std::nullopt);
+  EXPECT_EQ(vault.Read(smtpKey), std::nullopt);
+}
+
+// A program the tests start does not reach the keyring of the session the
+// tests run in: here the private one stands for it, unnamed to the test support.
+TEST_F(KeyringTest, AProgramStartedByTheTestsFindsNoKeyringAndAnswersAtOnce) {
+  test::UsePrivateSessionBus("");
+  const auto started = std::chrono::steady_clock::now();
+  const test::ProgramOutput added =
+      test::RunCommand({SORVANE_CLI, "--data-dir", data_.path().string(), "account", "add", "--name", "Home",
+                        "--server", "pop3.example.org", "--user", "joe"},
+                       "child secret\n");
+  const auto took = std::chrono::steady_clock::now() - started;
+  test::UsePrivateSessionBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString());
+  ASSERT_EQ(added.code, 0) << added.err;
+  EXPECT_NE(ReadFile(data_ / "sorvane.cfg").find(store::ScramblePassword("child secret")), std::string::npos)
+      << "kept in the file, as without a keyring";
+  model::ListStore store;
+  Load(store);
+  ASSERT_EQ(store.accounts.size(), 1u);
+  std::unique_ptr<Keyring> keyring = Keyring::Open();
+  ASSERT_NE(keyring, nullptr);
+  EXPECT_EQ(keyring->Read(store::AccountPasswordKey(store.accounts.front())), std::nullopt);
+  // A missing bus is known at once; a bus that never answers costs the probe's ten seconds.
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(KeyringAbsentTest, WithoutASessionBusThereIsNoKeyringAndPasswordsStayInTheFile) {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace sorvane::test {
 namespace {
 
@@ -17,7 +19,19 @@ sockaddr_in LoopbackAddress(int port) {
   return address;
 }
 
+// Nothing can listen below /dev/null, which is no folder.
+const std::string kNoSessionBus = "unix:path=/dev/null/no-session-bus";
+std::string privateSessionBus;
+
 }  // namespace
+
+void UsePrivateSessionBus(const std::string& address) { privateSessionBus = address; }
+
+const std::string& ChildSessionBusAddress() {
+  return privateSessionBus.empty() ? kNoSessionBus : privateSessionBus;
+}
+
+void UseChildSessionBus() { ::setenv("DBUS_SESSION_BUS_ADDRESS", ChildSessionBusAddress().c_str(), 1); }
 
 std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -34,6 +48,7 @@ void ExecWithOutputTo(const std::vector<char*>& argv, const std::string& outputP
     ::dup2(out, 2);
   }
   if (in >= 0) ::dup2(in, 0);
+  UseChildSessionBus();
   ::execv(argv[0], argv.data());
   ::_exit(127);
 }

@@ -18,6 +18,7 @@ namespace {
 
 // In the child, before exec: the environment and the user asked for.
 void Prepare(const RunOptions& options) {
+  UseChildSessionBus();
   for (const std::string& variable : options.environment) {
     const size_t equals = variable.find('=');
     if (equals == std::string::npos)

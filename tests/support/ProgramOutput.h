@@ -16,8 +16,9 @@ struct ProgramOutput {
   std::string err;  // standard error
 };
 
-// How a program is run; by default with this process's environment, user,
-// umask and current folder, and nothing on its standard input.
+// How a program is run; by default with this process's environment (but the
+// session bus of ChildSessionBusAddress), user, umask and current folder, and
+// nothing on its standard input.
 struct RunOptions {
   std::string input;  // its standard input
   // "NAME=value" sets a variable of its environment, "NAME" removes it.

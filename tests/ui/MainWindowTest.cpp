@@ -315,6 +315,7 @@ TEST_F(MainWindowTest, ASecondStartOnTheFolderBringsTheFirstForwardAndEnds) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("SORVANE_DATA_DIR", QString::fromStdString(folder.path().string()));
   environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(test::ChildSessionBusAddress()));
   second.setProcessEnvironment(environment);
   second.start(SORVANE_PROGRAM, {"-bogus"});
   ASSERT_TRUE(test::WaitFor([&] { return second.state() == QProcess::NotRunning; }, 30s));

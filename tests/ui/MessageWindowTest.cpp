@@ -338,6 +338,44 @@ TEST_F(MessageWindowTest, AttachmentsAreSavedUnlessDangerousAndOpenedUnlessTheyC
   EXPECT_EQ(opened.urls.size(), 1u) << "a script is saved but never opened";
 }
 
+// The quarantined view shows the copy's first lines; an attachment is saved
+// from the whole copy, with the lines past them.
+TEST_F(MessageWindowTest, TheQuarantinedCopysAttachmentIsSavedWhole) {
+  WriteDataFolder();
+  StartProgram();
+  std::string bytes;
+  for (int line = 0; line < 20000; ++line) bytes += "row " + std::to_string(line) + "\n";
+  std::string encoded;
+  const std::string base64 = Base64(bytes);
+  for (size_t at = 0; at < base64.size(); at += 76) encoded += base64.substr(at, 76) + "\r\n";
+  const std::string body = "--XYZ\r\nContent-Type: text/plain\r\n\r\nThe table.\r\n"
+                           "--XYZ\r\nContent-Type: text/plain; name=\"table.txt\"\r\nContent-Disposition: attachment; "
+                           "filename=\"table.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                           encoded + "--XYZ--\r\n";
+  const std::filesystem::path copy = folder.path() / "copy.eml";
+  test::WriteFile(copy, Mail("Ann Lee <ann@example.com>", "Table", body,
+                             "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n"));
+  MessageWindow window(Engine(), *program->ui(), copy.string());
+  ASSERT_TRUE(window.opened());
+  window.show();
+  ASSERT_EQ(window.attachments()->topLevelItemCount(), 1);
+
+  OpenedFiles opened;
+  QDesktopServices::setUrlHandler("file", &opened, "Open");
+  QTimer save;
+  save.setInterval(20);
+  QObject::connect(&save, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+      QMetaObject::invokeMethod(dialog, "accept");
+  });
+  save.start();
+  emit window.attachments()->itemActivated(window.attachments()->topLevelItem(0), 0);
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.Transcript().toStdString();
+  EXPECT_EQ(test::ReadFile(folder.path() / "attach" / "table.txt"), bytes);
+  EXPECT_EQ(opened.urls.size(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvane::ui
 

@@ -9,11 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <map>
+#include <optional>
 
 #include "app/AccountChecks.h"
 #include "app/Engine.h"
 #include "app/MailSettings.h"
 #include "app/ServerSecurity.h"
+#include "store/PasswordVault.h"
 #include "ui/AccountDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionsDialog.h"
@@ -68,6 +71,26 @@ TEST(AccountChecksTest, RefusesWhatSorvaneCfgCouldNotReadBack) {
 }
 
 class OptionsDialogTest : public SetupFixture {};
+
+// The passwords in memory, as the process's vault while it lives.
+class MemoryVault : public store::PasswordVault {
+ public:
+  MemoryVault() { store::UsePasswordVault(this); }
+  ~MemoryVault() override { store::UsePasswordVault(nullptr); }
+  std::optional<std::string> Read(const std::string& key) override {
+    auto found = passwords.find(key);
+    return found != passwords.end() ? std::optional(found->second) : std::nullopt;
+  }
+  bool Write(const std::string& key, const std::string& password) override {
+    passwords[key] = password;
+    return true;
+  }
+  bool Remove(const std::string& key) override {
+    passwords.erase(key);
+    return true;
+  }
+  std::map<std::string, std::string> passwords;
+};
 
 TEST_F(OptionsDialogTest, IntervalAndQuarantineReachTheRunningEngineAndSorvaneCfg) {
   server.AddMessage(Mail("Pills <pills@pharma.example>", "Cheap V1agra here", "Order now."));
@@ -143,8 +166,13 @@ TEST_F(OptionsDialogTest, AccountButtonsAutoDeleteAndTheStartWithTheDesktop) {
     store.accounts.front().disabled = true;
     config.quarantine = 0;
   });
+  MemoryVault vault;
   StartProgram();
   app::Engine& engine = *program->engine();
+  const std::string workKey = store::AccountPasswordKey(engine.store().accounts.back());
+  const std::string homeKey = store::AccountPasswordKey(engine.store().accounts.front());
+  engine.SaveSettings();
+  ASSERT_EQ(vault.passwords.count(workKey), 1u);
   OptionsDialog dialog(engine, {});
   QTreeWidget& list = *dialog.accountList();
   ASSERT_EQ(list.topLevelItemCount(), 2);
@@ -175,6 +203,8 @@ TEST_F(OptionsDialogTest, AccountButtonsAutoDeleteAndTheStartWithTheDesktop) {
   dialog.startupBox()->setChecked(true);
   ASSERT_TRUE(dialog.Apply());
   EXPECT_EQ(engine.config().checkMail, 0) << "an empty interval is no automatic check";
+  EXPECT_EQ(vault.passwords.count(workKey), 0u) << "the deleted account's password left the vault";
+  EXPECT_EQ(vault.passwords.count(homeKey), 1u);
   EXPECT_TRUE(fs::exists(configHome / "autostart" / "org.sorvane.Voravovi.desktop"));
 }
 
