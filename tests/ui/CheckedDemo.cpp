@@ -9,7 +9,7 @@
 #include "app/MessageListModel.h"
 #include "ui/MessageTable.h"
 
-namespace sorvane::ui::test {
+namespace sorvane::test {
 
 constexpr int kCheckDeadlineMs = 120000;
 
@@ -19,13 +19,13 @@ bool CheckedDemo::Start() {
     std::cerr << error << "\n";
     return false;
   }
-  ProgramOptions options;
+  ui::ProgramOptions options;
   options.dataFolder = demo_.dataFolder();
   options.installedDictionaries = SORVANE_DATA_DIR;
   options.engine.findMailClient = nullptr;
   options.useTray = false;
   options.handleSignals = false;
-  program_ = std::make_unique<DesktopProgram>(options);
+  program_ = std::make_unique<ui::DesktopProgram>(options);
   if (program_->Start({})) {
     std::cerr << "the desktop program did not start\n";
     return false;
@@ -37,7 +37,7 @@ bool CheckedDemo::Start() {
 }
 
 std::optional<app::MessageKey> CheckedDemo::Select(const QString& subject) {
-  MessageTable& table = *window().table();
+  ui::MessageTable& table = *window().table();
   for (int row = 0; row < table.model()->rowCount(); ++row) {
     if (table.model()->index(row, app::MessageListModel::Subject).data().toString().contains(subject)) {
       table.SelectRow(row);
@@ -64,4 +64,4 @@ bool CheckedDemo::Save(QWidget& widget, const QString& file) {
   return saved;
 }
 
-}  // namespace sorvane::ui::test
+}  // namespace sorvane::test

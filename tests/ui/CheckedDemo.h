@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace sorvane::ui::test {
+namespace sorvane::test {
 
 // What the README's pictures show: the desktop program, offscreen, on the
 // demo mailbox in a temporary data folder, after its first check.
@@ -21,8 +21,8 @@ class CheckedDemo {
   // False, with the reason on stderr, when the mailbox or the program could
   // not start.
   bool Start();
-  DesktopProgram& program() { return *program_; }
-  MainWindow& window() { return *program_->window(); }
+  ui::DesktopProgram& program() { return *program_; }
+  ui::MainWindow& window() { return *program_->window(); }
   // Selects the first message whose subject holds `subject` in the list.
   std::optional<app::MessageKey> Select(const QString& subject);
   // Lets the windows draw for `rounds` short turns.
@@ -34,7 +34,7 @@ class CheckedDemo {
  private:
   std::filesystem::path started_ = std::filesystem::current_path();
   demo::DemoMailbox demo_;
-  std::unique_ptr<DesktopProgram> program_;
+  std::unique_ptr<ui::DesktopProgram> program_;
 };
 
-}  // namespace sorvane::ui::test
+}  // namespace sorvane::test

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
 
-  sorvane::ui::test::CheckedDemo demo;
+  sorvane::test::CheckedDemo demo;
   if (!demo.Start()) return 1;
   sorvane::ui::MainWindow& window = demo.window();
   window.resize(1360, 860);

@@ -37,6 +37,7 @@
 #include "ui/BinsPanel.h"
 #include "ui/CommandLine.h"
 #include "ui/DesktopProgram.h"
+#include "ui/ProgramTestData.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageActions.h"
 #include "ui/MessagePreview.h"
@@ -90,28 +91,12 @@ class MainWindowTest : public ::testing::Test {
 
   // `more` adds accounts or changes the settings first.
   void WriteDataFolder(const std::function<void(model::ListStore&, store::AppConfig&)>& more = {}) {
-    fs::current_path(folder.path());
-    model::ListStore store;
-    store.accounts.push_back(integration::DovecotServer::Account("Home", "127.0.0.1:" + std::to_string(server.plainPort())));
-    store::AppConfig config;
-    config.doNotShowExit = 1;
-    if (more) more(store, config);
-    filter::DictionarySet noDictionaries;
-    store::Persistence files(store, config, noDictionaries, quietErrors);
-    store::SaveAll(files);
-    fs::current_path(previousFolder);
+    test::WriteProgramDataFolder(
+        folder.path(), {integration::DovecotServer::Account("Home", "127.0.0.1:" + std::to_string(server.plainPort()))},
+        quietErrors, more);
   }
 
-  ProgramOptions Options() {
-    ProgramOptions options;
-    options.dataFolder = folder.path().string();
-    options.installedDictionaries = SORVANE_DATA_DIR;
-    options.engine.classifierPauses = {0ms, 0ms, 10ms};
-    options.engine.findMailClient = nullptr;
-    options.useTray = false;
-    options.handleSignals = false;
-    return options;
-  }
+  ProgramOptions Options() { return test::TestProgramOptions(folder.path()); }
 
   // Starts the program; its first check of mail runs and settles.
   MainWindow& StartProgram(const QStringList& parameters = {}) {

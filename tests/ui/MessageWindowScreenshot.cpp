@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("message-window.png");
 
-  sorvane::ui::test::CheckedDemo demo;
+  sorvane::test::CheckedDemo demo;
   if (!demo.Start()) return 1;
   const std::optional<sorvane::app::MessageKey> key = demo.Select("Rehearsal");
   if (!key) return 1;

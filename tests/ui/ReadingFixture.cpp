@@ -2,8 +2,7 @@
 
 #include <iostream>
 
-#include "filter/DictionarySet.h"
-#include "store/Persistence.h"
+#include "ui/ProgramTestData.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageTable.h"
 
@@ -34,28 +33,13 @@ std::string ReadingFixture::Mail(const std::string& from, const std::string& sub
 }
 
 void ReadingFixture::WriteDataFolder(const std::function<void(model::ListStore&, store::AppConfig&)>& more) {
-  fs::current_path(folder.path());
-  model::ListStore store;
-  store.accounts.push_back(
-      integration::DovecotServer::Account("Home", "127.0.0.1:" + std::to_string(server.plainPort())));
-  store::AppConfig config;
-  config.doNotShowExit = 1;
-  if (more) more(store, config);
-  filter::DictionarySet noDictionaries;
-  store::Persistence files(store, config, noDictionaries, quietErrors);
-  store::SaveAll(files);
-  fs::current_path(previousFolder);
+  test::WriteProgramDataFolder(
+      folder.path(), {integration::DovecotServer::Account("Home", "127.0.0.1:" + std::to_string(server.plainPort()))},
+      quietErrors, more);
 }
 
 void ReadingFixture::StartProgram() {
-  ProgramOptions options;
-  options.dataFolder = folder.path().string();
-  options.installedDictionaries = SORVANE_DATA_DIR;
-  options.engine.classifierPauses = {0ms, 0ms, 10ms};
-  options.engine.findMailClient = nullptr;
-  options.useTray = false;
-  options.handleSignals = false;
-  program = std::make_unique<DesktopProgram>(options);
+  program = std::make_unique<DesktopProgram>(test::TestProgramOptions(folder.path()));
   ASSERT_FALSE(program->Start({}).has_value());
   ASSERT_NE(program->window(), nullptr);
   Settle();

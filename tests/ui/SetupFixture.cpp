@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/Engine.h"
-#include "store/Persistence.h"
+#include "ui/ProgramTestData.h"
 #include "ui/MainWindow.h"
 
 namespace sorvane::ui {
@@ -29,27 +29,16 @@ void SetupFixture::TearDown() {
 
 void SetupFixture::WriteDataFolder(bool withAccount,
                                    const std::function<void(model::ListStore&, store::AppConfig&)>& more) {
-  fs::current_path(folder.path());
-  model::ListStore store;
-  if (withAccount) store.accounts.push_back(integration::DovecotServer::Account("Home", TlsServer()));
-  store::AppConfig config;
-  config.doNotShowExit = 1;
-  config.trustedCertificates = server.caFile();
-  if (more) more(store, config);
-  filter::DictionarySet noDictionaries;
-  store::Persistence files(store, config, noDictionaries, quietErrors);
-  store::SaveAll(files);
-  fs::current_path(previousFolder);
+  std::vector<model::MailAccount> accounts;
+  if (withAccount) accounts.push_back(integration::DovecotServer::Account("Home", TlsServer()));
+  test::WriteProgramDataFolder(folder.path(), accounts, quietErrors, [&](model::ListStore& store, store::AppConfig& config) {
+    config.trustedCertificates = server.caFile();
+    if (more) more(store, config);
+  });
 }
 
 void SetupFixture::StartProgram() {
-  ProgramOptions options;
-  options.dataFolder = folder.path().string();
-  options.installedDictionaries = SORVANE_DATA_DIR;
-  options.engine.classifierPauses = {0ms, 0ms, 10ms};
-  options.engine.findMailClient = nullptr;
-  options.useTray = false;
-  options.handleSignals = false;
+  ProgramOptions options = test::TestProgramOptions(folder.path());
   options.hooks = hooks;
   program = std::make_unique<DesktopProgram>(std::move(options));
   ASSERT_FALSE(program->Start({}).has_value());
