@@ -19,8 +19,11 @@ void AddReadingWindows(WindowHooks& hooks, app::Engine& engine, app::UserInterfa
       if (refresh) refresh();
     };
   }
-  for (auto [hook, mode] : {std::pair{&hooks.forwardMessage, "Forward"}, std::pair{&hooks.redirectMessage, "Redirect"}}) {
+  for (const auto& [hook, modeName] :
+       {std::pair{&hooks.forwardMessage, "Forward"}, std::pair{&hooks.redirectMessage, "Redirect"}}) {
     if (*hook) continue;
+    // Clang 14 cannot capture a structured binding: the lambda takes a copy.
+    const char* mode = modeName;
     *hook = [&engine, &ui, mode](QWidget* parent, const app::MessageKey& key) {
       SendMessageAs(mode, key, engine, ui, parent);
       if (auto* main = qobject_cast<MainWindow*>(parent)) main->RefreshList();
