@@ -11,6 +11,7 @@
 
 #include "integration/DovecotServer.h"
 #include "integration/EventLoop.h"
+#include "integration/QuietUi.h"
 #include "mail/QuarantineDate.h"
 #include "mail/QuarantineStore.h"
 #include "model/ListDate.h"
@@ -23,24 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-class QuietUi : public app::UserInterface {
- public:
-  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override {
-    status.ShowAccountStatus(account, text, state);
-  }
-  void SetProgress(int) override {}
-  void SetStatusLine(const std::string&) override {}
-  void SetListChanged() override {}
-  std::string ReportError(const std::string& message, int code, const std::string& detail) override {
-    return errors.ReportError(message, code, detail);
-  }
-  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override {
-    return errors.ShowAppMessage(text, caption, kind);
-  }
-  test::RecordingStatus status;
-  test::RecordingErrors errors;
-};
 
 std::string Mail(const std::string& from, const std::string& subject, const std::string& body) {
   static int serial = 0;

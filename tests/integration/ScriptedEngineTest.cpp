@@ -11,6 +11,7 @@
 
 #include "app/Engine.h"
 #include "app/StartupFolders.h"
+#include "integration/QuietUi.h"
 #include "mail/Pop3Responder.h"
 #include "store/ConfigFile.h"
 #include "store/FileIo.h"
@@ -83,24 +84,6 @@ class ServedTransport : public test::ScriptedTransport {
   ServedMailbox& mailbox_;
   mail::Pop3Responder responder_;
   QObject context_;  // its timers go with the transport
-};
-
-class QuietUi : public app::UserInterface {
- public:
-  void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override {
-    status.ShowAccountStatus(account, text, state);
-  }
-  void SetProgress(int) override {}
-  void SetStatusLine(const std::string&) override {}
-  void SetListChanged() override {}
-  std::string ReportError(const std::string& message, int code, const std::string& detail) override {
-    return errors.ReportError(message, code, detail);
-  }
-  common::BoxAnswer ShowAppMessage(const std::string& text, const std::string& caption, common::BoxKind kind) override {
-    return errors.ShowAppMessage(text, caption, kind);
-  }
-  test::RecordingStatus status;
-  test::RecordingErrors errors;
 };
 
 std::string Mail(const std::string& from, const std::string& subject, int serial) {
