@@ -354,16 +354,19 @@ void RulesEditor::EditOrSaveRule() {
   SetEditing(!editing_);
 }
 
-void RulesEditor::DeleteRules() {
+std::vector<std::string> RulesEditor::FinishEditingAndTakeSelection() {
   if (editing_) {
     SaveRule();
     SetEditing(false);
   }
-  const std::vector<std::string> ids = SelectedIds();
-  if (ids.empty()) {
-    ShowMessageBox(this, "No Message Selected", "Error", common::BoxButtons::Ok);
-    return;
-  }
+  std::vector<std::string> ids = SelectedIds();
+  if (ids.empty()) ShowMessageBox(this, "No Message Selected", "Error", common::BoxButtons::Ok);
+  return ids;
+}
+
+void RulesEditor::DeleteRules() {
+  const std::vector<std::string> ids = FinishEditingAndTakeSelection();
+  if (ids.empty()) return;
   for (const std::string& id : ids) {
     const model::CustomRule* rule = app::FindRule(working_, id);
     if (rule == nullptr) continue;
@@ -377,15 +380,8 @@ void RulesEditor::DeleteRules() {
 }
 
 void RulesEditor::ToggleRules() {
-  if (editing_) {
-    SaveRule();
-    SetEditing(false);
-  }
-  const std::vector<std::string> ids = SelectedIds();
-  if (ids.empty()) {
-    ShowMessageBox(this, "No Message Selected", "Error", common::BoxButtons::Ok);
-    return;
-  }
+  const std::vector<std::string> ids = FinishEditingAndTakeSelection();
+  if (ids.empty()) return;
   for (const std::string& id : ids)
     if (model::CustomRule* rule = app::FindRule(working_, id)) rule->disabled = rule->disabled ? 0 : 1;
   FillRules();

@@ -71,6 +71,9 @@ class RulesEditor : public QDialog {
   model::CustomRule* Primary();
   model::CustomRule* Current();
   std::vector<std::string> SelectedIds() const;
+  // Saves the rule being edited, then the selected rules' ids; with none
+  // selected says so and gives none.
+  std::vector<std::string> FinishEditingAndTakeSelection();
   void accept() override;
   void reject() override;
 
