@@ -32,7 +32,7 @@ Engine::Engine(UserInterface& ui, EngineOptions options)
       classifierWorker_(store_, classifier_, options_.classifierPauses),
       driver_(SessionServices{store_, relay_, deferred_, options_.quarantine, options_.transport,
                               options_.webmailProxyPort, options_.makeTransport},
-              ui_, DriverSettings{}) {
+              relay_.totals, ui_, DriverSettings{}) {
   store_.status = &relay_;
 }
 
@@ -94,7 +94,10 @@ void Engine::LoadMessageCache() {
                                          "fetched again.",
                                          name.c_str(), report.unusable),
                           0);
-  if (report.records > 0) relay_.SetListChanged();
+  if (report.records > 0) {
+    relay_.totals.Listed(report.records);
+    relay_.SetListChanged();
+  }
 }
 
 void Engine::SaveMessageCache() {
@@ -181,30 +184,21 @@ TickResult Engine::Tick() {
 
 RefreshOutcome Engine::Refresh() {
   relay_.changed = false;
-  return RefreshEngine(store_, driver_, ui_, currentBin_, config_.notifySound);
+  return RefreshEngine(store_, relay_.totals, driver_, ui_, currentBin_, config_.notifySound);
 }
 
 MailTotals Engine::TrayTotals() {
   MailTotals totals;
-  {
-    auto lock = store_.Lock();
-    totals.servers = store_.serversTotal;
-  }
+  totals.servers = relay_.totals.servers();
   seenTotal_ = std::max(0, seenTotal_ - relay_.deletions.exchange(0));
   totals.seen = seenTotal_;
   if (!totals.newMail() && !Checking()) seenTotal_ = totals.seen = totals.servers;
   return totals;
 }
 
-int Engine::ServersTotal() {
-  auto lock = store_.Lock();
-  return store_.serversTotal;
-}
-
 void Engine::MailSeen() {
   relay_.deletions = 0;
-  auto lock = store_.Lock();
-  seenTotal_ = store_.serversTotal;
+  seenTotal_ = relay_.totals.servers();
 }
 
 bool Engine::Settled() {

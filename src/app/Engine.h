@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/DeferredReporter.h"
 #include "app/ListRefresh.h"
 #include "app/MailDriver.h"
+#include "app/StatusRelay.h"
 #include "app/UserInterface.h"
 #include "filter/ClassifierWorker.h"
 #include "filter/DictionarySet.h"
@@ -108,8 +108,9 @@ class Engine {
   // made since the last call and, while no account checks, the servers'
   // total down (mail deleted or read elsewhere).
   MailTotals TrayTotals();
-  // The messages on the servers at their last listing.
-  int ServersTotal();
+  // The messages on the servers (their last listings) and the deletion
+  // run's progress.
+  ServerTotals& totals() { return relay_.totals; }
   // The user looked at the list (chose a bin): all the servers hold counts
   // as seen.
   void MailSeen();
@@ -147,30 +148,6 @@ class Engine {
   void LoadMessageCache();
   // Brings the message cache in line with the chain (at exit).
   void SaveMessageCache();
-
-  // Forwards what sessions and the engine show to the interface, and keeps
-  // the list-changed flag.
-  class StatusRelay : public model::StatusSink {
-   public:
-    explicit StatusRelay(UserInterface& ui) : ui_(ui) {}
-    void ShowAccountStatus(const std::string& account, const std::string& text, model::AccountState state) override {
-      results.Record(account, text, state);
-      ui_.ShowAccountStatus(account, text, state);
-    }
-    void SetProgress(int percent) override { ui_.SetProgress(percent); }
-    void SetStatusLine(const std::string& text) override { ui_.SetStatusLine(text); }
-    void SetListChanged() override {
-      changed = true;
-      ui_.SetListChanged();
-    }
-    void MessageDeleted() override { ++deletions; }
-    std::atomic<bool> changed{false};
-    std::atomic<int> deletions{0};  // not yet taken off the seen total
-    AccountResults results;
-
-   private:
-    UserInterface& ui_;
-  };
 
   UserInterface& ui_;
   // What the workers, loading and saving report, shown by Tick() and the

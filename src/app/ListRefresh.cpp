@@ -4,8 +4,8 @@
 
 namespace sorvane::app {
 
-RefreshOutcome RefreshEngine(model::ListStore& store, MailDriver& driver, UserInterface& ui, model::Bin current,
-                             const std::string& notifySound) {
+RefreshOutcome RefreshEngine(model::ListStore& store, ServerTotals& totals, MailDriver& driver, UserInterface& ui,
+                             model::Bin current, const std::string& notifySound) {
   RefreshOutcome outcome;
   const bool checking = !driver.AllWorkersIdle();
   bool rebuild = false;
@@ -13,12 +13,12 @@ RefreshOutcome RefreshEngine(model::ListStore& store, MailDriver& driver, UserIn
     auto lock = store.Lock();
     if (!checking) store.DestroyWithdrawn();
     outcome.counts = model::CountBins(store.messages(), current);
-    store.remainingToDelete = outcome.counts.deleted;
+    totals.TaggedLeft(outcome.counts.deleted);
 
     if (driver.AnyScanning()) {
-      outcome.statusText =
-          common::Format("Downloading %d of %d Messages", store.recordCounter, store.serversTotal);
-      if (store.serversTotal > 0) ui.SetProgress(store.recordCounter * 100 / store.serversTotal);
+      const int servers = totals.servers();
+      outcome.statusText = common::Format("Downloading %d of %d Messages", store.recordCounter, servers);
+      if (servers > 0) ui.SetProgress(store.recordCounter * 100 / servers);
     }
 
     if (!checking) {
@@ -26,21 +26,18 @@ RefreshOutcome RefreshEngine(model::ListStore& store, MailDriver& driver, UserIn
       bool pending = false;
       for (const model::MailMessage& message : store.messages())
         pending = pending || (!message.classified && !message.withdrawn);
-      if (!pending && store.serversTotal > store.totalAtLastSound) {
-        store.totalAtLastSound = store.serversTotal;
-        outcome.newMail = true;
-      }
+      if (!pending) outcome.newMail = totals.TakeNewMail();
     }
 
     if (outcome.statusText.empty()) {
-      store.messageTotal = store.recordCounter;
       outcome.statusText = common::Format("Shown: %d of %d Messages", outcome.counts.shown, store.recordCounter);
-      if (store.serversTotal > store.recordCounter) outcome.statusText += "-- * Interrupted *";
-      if (store.totalAtLastSound > store.serversTotal) store.serversTotal = store.totalAtLastSound;
+      if (totals.servers() > store.recordCounter) outcome.statusText += "-- * Interrupted *";
+      totals.KeepLastListing();
       // Records are cleared only while no session holds one.
-      if (!checking && outcome.counts.shown > store.serversTotal) {
+      if (!checking && outcome.counts.shown > totals.servers()) {
         for (const model::MailMessage& message : store.messages()) store.UpdateStatus(message);
         store.ClearMessages();
+        totals.Forget();
         rebuild = true;
       }
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/MailDriver.h"
+#include "app/ServerTotals.h"
 #include "app/UserInterface.h"
 #include "model/Bins.h"
 #include "model/ListStore.h"
@@ -22,7 +23,7 @@ struct RefreshOutcome {
 // sound is decided (and played through the interface when `notifySound` is
 // set), and a list that shows more messages than the servers hold is
 // rebuilt by a new check. Takes the store lock itself.
-RefreshOutcome RefreshEngine(model::ListStore& store, MailDriver& driver, UserInterface& ui, model::Bin current,
-                             const std::string& notifySound);
+RefreshOutcome RefreshEngine(model::ListStore& store, ServerTotals& totals, MailDriver& driver, UserInterface& ui,
+                             model::Bin current, const std::string& notifySound);
 
 }  // namespace sorvane::app

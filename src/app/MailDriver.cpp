@@ -25,8 +25,8 @@ constexpr int kProxyStopWaitMs = 10000;
 constexpr const char* kStop = "Stop";
 }  // namespace
 
-MailDriver::MailDriver(SessionServices services, UserInterface& ui, DriverSettings settings)
-    : services_(services), ui_(ui), settings_(std::move(settings)) {}
+MailDriver::MailDriver(SessionServices services, ServerTotals& totals, UserInterface& ui, DriverSettings settings)
+    : services_(services), totals_(totals), ui_(ui), settings_(std::move(settings)) {}
 
 MailDriver::~MailDriver() { DestroyWorkers(); }
 
@@ -129,11 +129,7 @@ void MailDriver::CheckMail() {
   }
   ui_.ShowStopControls(true);
   ui_.SetStatusLine("");
-  {
-    auto lock = services_.store.Lock();
-    services_.store.totalAtLastSound = services_.store.serversTotal;
-    services_.store.serversTotal = 0;
-  }
+  totals_.CheckStarting();
   PostCommand(command::kCheckMail);
   checkStarted_ = true;
 }
@@ -145,8 +141,7 @@ void MailDriver::RemoveDeleted() {
     auto lock = services_.store.Lock();
     int tagged = 0;
     for (const model::MailMessage& message : services_.store.messages()) tagged += message.deleteTag != 0;
-    services_.store.deleteTotal = tagged;
-    services_.store.remainingToDelete = tagged;
+    totals_.DeletionStarting(tagged);
   }
   PostCommand(command::kDeleteMail);
 }
@@ -157,9 +152,7 @@ void MailDriver::Stop() {
   ui_.ShowStopControls(false);
   PostCommand(kStop);
   ui_.SetStatusLabel("Mail Checking Stopped");
-  auto lock = services_.store.Lock();
-  if (services_.store.serversTotal < services_.store.totalAtLastSound)
-    services_.store.serversTotal = services_.store.totalAtLastSound;
+  totals_.KeepLastListing();
 }
 
 int MailDriver::RetrieveWhole(const model::MailMessage& message, bool quiet, bool wait) {

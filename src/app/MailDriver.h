@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AccountWorker.h"
+#include "app/ServerTotals.h"
 #include "app/UserInterface.h"
 #include "model/ListStore.h"
 
@@ -27,7 +28,7 @@ struct DriverSettings {
 // Used from one thread (the window's, or the command line's main thread).
 class MailDriver {
  public:
-  MailDriver(SessionServices services, UserInterface& ui, DriverSettings settings);
+  MailDriver(SessionServices services, ServerTotals& totals, UserInterface& ui, DriverSettings settings);
   ~MailDriver();
   MailDriver(const MailDriver&) = delete;
   MailDriver& operator=(const MailDriver&) = delete;
@@ -82,6 +83,7 @@ class MailDriver {
   bool PumpUntil(Done done, int milliseconds);
 
   SessionServices services_;
+  ServerTotals& totals_;
   UserInterface& ui_;
   DriverSettings settings_;
   std::list<std::unique_ptr<AccountWorker>> workers_;

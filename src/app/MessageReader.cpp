@@ -113,7 +113,6 @@ bool MessageReader::OpenDetached(const std::string& path) {
   model::MailMessage record = parse::FetchAsTop(*text, kQuarantinedLines);
   record.number = kDetachedKey.number;
   record.uid = kDetachedKey.uid;
-  record.owner = &store_;
   auto lock = store_.Lock();
   detached_ = std::move(record);
   detachedPath_ = path;

@@ -25,15 +25,14 @@ void SetStatusLine(ListStore* store, const std::string& text) {
 
 // Marking and learning ---------------------------------------------------------
 
-void MarkJunk(MailMessage* message, const std::string& category) {
-  if (message == nullptr || message->keepFlag) return;
-  if (message->category.empty()) message->category = category;
-  SetDeleteTag(message, 1);
-  message->junkBin = 1;
-  message->junkTag = 1;
-  ListStore* store = message->owner;
-  if (store == nullptr || category == category::kUrl) return;
-  AddChecksum(*store, message->checksum, message->fromAddress, message->subject, "");
+void MarkJunk(ListStore& store, MailMessage& message, const std::string& category) {
+  if (message.keepFlag) return;
+  if (message.category.empty()) message.category = category;
+  SetDeleteTag(&message, 1);
+  message.junkBin = 1;
+  message.junkTag = 1;
+  if (category == category::kUrl) return;
+  AddChecksum(store, message.checksum, message.fromAddress, message.subject, "");
 }
 
 void SetDeleteTag(MailMessage* message, int on) {
@@ -45,18 +44,16 @@ void SetDeleteTag(MailMessage* message, int on) {
   }
 }
 
-void UnJunk(MailMessage* message) {
-  if (message == nullptr || message->owner == nullptr) return;
-  ListStore& store = *message->owner;
-  const std::string from = message->fromAddress;
-  RemoveChecksum(store, message->checksum);
+void UnJunk(ListStore& store, MailMessage& message) {
+  const std::string from = message.fromAddress;
+  RemoveChecksum(store, message.checksum);
   RemoveReject(store, from);
   AddWhite(store, from);
-  message->category.clear();
-  message->junkTag = 0;
-  message->deleteTag = 0;
-  message->junkBin = 0;
-  const std::vector<model::AddressEntry> urls = message->urls;
+  message.category.clear();
+  message.junkTag = 0;
+  message.deleteTag = 0;
+  message.junkBin = 0;
+  const std::vector<model::AddressEntry> urls = message.urls;
   for (const model::AddressEntry& url : urls) RemoveUrl(store, url.text);
   RemoveReject(store, from);
 }
@@ -92,7 +89,7 @@ std::unordered_set<std::string> Classifier::GoodMailLinks(const MailMessage& exc
 }
 
 void Classifier::TeachJunk(MailMessage& message, const std::string& category) {
-  MarkJunk(&message, category);
+  MarkJunk(store_, message, category);
   const std::string from = message.fromAddress;
   RemoveWhite(store_, from);
   AddToReject(store_, from);
@@ -130,7 +127,7 @@ void Classifier::UntagJunk(MailMessage* message, std::unique_lock<std::mutex>& l
   if (message == nullptr) return;
   // Untagged junk is never junked again automatically.
   message->keepFlag = 1;
-  UnJunk(message);
+  UnJunk(store_, *message);
   Teach(*message, MailLearning::Lesson::Good);
   TagStep(message, lock);
 }
@@ -244,7 +241,7 @@ void Classifier::AnalyzeBody(MailMessage& message) {
 
 Classifier::Outcome Classifier::BlocklistStep(MailMessage& message, std::unique_lock<std::mutex>& lock) {
   message.dnsblDone = 1;
-  if (message.friendTag || message.acceptTag || message.owner == nullptr || services_.dnsbl == nullptr)
+  if (message.friendTag || message.acceptTag || services_.dnsbl == nullptr)
     return Outcome::Finish;
   std::vector<std::string> relays;
   for (const model::AddressEntry& relay : message.relayIps) relays.push_back(relay.text);
@@ -263,14 +260,14 @@ Classifier::Outcome Classifier::BlocklistStep(MailMessage& message, std::unique_
   if (store_.chainGeneration() != generation) return Outcome::Stop;
   if (listed) {
     if (message.reason.empty()) message.reason = "DNSBL";
-    MarkJunk(&message, category::kDnsbl);
+    MarkJunk(store_, message, category::kDnsbl);
   }
   return Outcome::Finish;
 }
 
 Classifier::Outcome Classifier::Spam(MailMessage& message, const std::string& reason) {
   message.reason = reason;
-  MarkJunk(&message, category::kSpam);
+  MarkJunk(store_, message, category::kSpam);
   return Outcome::Finish;
 }
 
@@ -288,13 +285,11 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       if (risk == 2) {
         if (message.reason.empty()) message.reason = "IMG2";
         message.category = category::kImage;
-        MarkJunk(&message, category::kImage);
+        MarkJunk(store_, message, category::kImage);
         return Outcome::Finish;
       }
     }
   }
-  if (message.owner == nullptr) return Outcome::Finish;
-
   if (!message.rulesDone) {
     message.rulesDone = 1;
     if (services_.rules != nullptr) {
@@ -316,7 +311,7 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
       return Outcome::Finish;
     case 2:
       if (message.reason.empty()) message.reason = "Blacklisted";
-      MarkJunk(&message, category::kBlacklisted);
+      MarkJunk(store_, message, category::kBlacklisted);
       return Outcome::Finish;
     case 3:
       message.category = category::kWhitelisted;
@@ -338,20 +333,20 @@ Classifier::Outcome Classifier::ContentTests(MailMessage& message) {
 
   if (!learnedGood && SuspiciousAddress(message.fromAddress)) {
     if (message.reason.empty()) message.reason = "Suspicious Address";
-    MarkJunk(&message, category::kSpam);
+    MarkJunk(store_, message, category::kSpam);
     return Outcome::Finish;
   }
   for (const model::AddressEntry& url : message.urls) {
     if (learnedGood) break;
     if (IsListedUrl(store_, url.text)) {
       message.reason = common::Format("URL: '%s'", url.text.c_str());
-      MarkJunk(&message, category::kUrl);
+      MarkJunk(store_, message, category::kUrl);
       return Outcome::Finish;
     }
   }
   if (IsListedChecksum(store_, message.checksum) != nullptr && !message.junkTag) {
     message.reason = "Tagged";
-    MarkJunk(&message, category::kTagged);
+    MarkJunk(store_, message, category::kTagged);
     return Outcome::Finish;
   }
   if (learnedGood) return ContentPassed(message);

@@ -13,12 +13,12 @@ namespace sorvane::filter {
 // the body checksum, so that exact copies are caught: a guess that put the
 // sender and links on the lists would spread to every message sharing them.
 // A message with `keepFlag` is left alone; a category already set stays.
-void MarkJunk(model::MailMessage* message, const std::string& category);
+void MarkJunk(model::ListStore& store, model::MailMessage& message, const std::string& category);
 // Sets (unless the message was restored) or clears the delete tag.
 void SetDeleteTag(model::MailMessage* message, int on);
 // The user says the message is not junk: its sender goes onto the whitelist
 // and its checksum and links off the lists.
-void UnJunk(model::MailMessage* message);
+void UnJunk(model::ListStore& store, model::MailMessage& message);
 
 // The classification engine: a fixed sequence of tests, one small step per
 // call, the first test that fires deciding the message's category.
@@ -68,7 +68,7 @@ class Classifier {
   // the store files the record under its checksum.
   void AnalyzeBody(model::MailMessage& message);
   // Marks the message "Spam" for the reason given.
-  static Outcome Spam(model::MailMessage& message, const std::string& reason);
+  Outcome Spam(model::MailMessage& message, const std::string& reason);
   void Finish(model::MailMessage& message);
   void ForgetJunkLearning(model::MailMessage& message);
   // What the user's junk decision teaches: the message marked, its sender

@@ -78,7 +78,7 @@ void AddToReject(ListStore& store, const std::string& rawAddress) {
   if (store.isLoading) return;
   for (MailMessage& message : store.messages()) {
     if (message.friendTag || message.keepFlag) continue;
-    if (store.MatchEntry(address, message.fromAddress)) MarkJunk(&message, category::kBlacklisted);
+    if (store.MatchEntry(address, message.fromAddress)) MarkJunk(store, message, category::kBlacklisted);
   }
   ListChanged(store);
 }
@@ -167,7 +167,7 @@ void AddUrl(ListStore& store, const std::string& text, bool checkDuplicate) {
 
   for (MailMessage& message : store.messages()) {
     if (!message.classified || message.friendTag || message.keepFlag || message.junkTag) continue;
-    if (HasUrlKey(message, url)) MarkJunk(&message, category::kUrl);
+    if (HasUrlKey(message, url)) MarkJunk(store, message, category::kUrl);
   }
   ListChanged(store);
 }

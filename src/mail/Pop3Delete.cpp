@@ -38,10 +38,7 @@ void Pop3Session::NextTaggedMessage() {
 
 void Pop3Session::ShowDeleting(const MailMessage& record) {
   ctx_.status.SetStatusLine(Format("Deleting #%d", record.serverNumber));
-  model::ListStore& store = ctx_.store;
-  --store.remainingToDelete;
-  if (store.deleteTotal > 0)
-    ctx_.status.SetProgress((store.deleteTotal - store.remainingToDelete) * 100 / store.deleteTotal);
+  ctx_.status.DeletingMessage();
 }
 
 void Pop3Session::Resync() {
@@ -224,10 +221,7 @@ void Pop3Session::Deleted() {
 }
 
 void Pop3Session::Withdraw(MailMessage& record) {
-  model::ListStore& store = ctx_.store;
-  --store.messageTotal;
-  --store.serversTotal;
-  --store.recordCounter;
+  --ctx_.store.recordCounter;
   --ctx_.worker.serverCount;
   record.withdrawn = 1;
   ctx_.status.MessageDeleted();

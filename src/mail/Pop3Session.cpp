@@ -439,7 +439,7 @@ void Pop3Session::HandleListLine() {
   if (FirstTokenIs("+OK")) return;
   if (token(0) == ".") {
     if (command_ == pop3_command::kCheckMail) {
-      ctx_.store.serversTotal = std::max(0, ctx_.store.serversTotal) + lastListed_;
+      ctx_.status.MessagesListed(lastListed_);
     } else if (command_ == pop3_command::kRetrieveMessage && currentMessage_ == nullptr) {
       currentMessage_ = ctx_.store.FindAccountMessage(retrieveUid_, login_.accountName);
     }
@@ -503,7 +503,6 @@ void Pop3Session::Close() {
       for (MailMessage& message : ctx_.store.messages()) {
         if (message.account != name || message.seenOnServer || message.withdrawn) continue;
         ctx_.status.SetListChanged();
-        --ctx_.store.messageTotal;
         --ctx_.store.recordCounter;
         message.withdrawn = 1;
       }

@@ -45,7 +45,6 @@ MailMessage* ListStore::FindOrAddMessage(const std::string& uid, const std::stri
   message.uid = uid;
   message.account = account;
   message.number = recordCounter++;
-  message.owner = this;
   byUid_.emplace(uid, Indexed{appended_++, &message});
   ApplyStatusFlags(message, FindStatus(uid));
   UpdateStatus(message);
@@ -67,7 +66,6 @@ void ListStore::ClearMessages() {
   byUid_.clear();
   byChecksum_.clear();
   checksumFiled_.clear();
-  serversTotal = 0;
   recordCounter = 0;
   ++chainGeneration_;
   ++removals_;

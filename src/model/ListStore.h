@@ -135,17 +135,9 @@ class ListStore {
   StatusSink* status = nullptr;
   // The time now; replaceable for tests.
   std::function<DateTime()> now;
-  // Messages on the servers: sum over accounts of the last LIST.
-  int serversTotal = 0;
   // Records made since the last clear; also decreased as records go.
   int recordCounter = 0;
   std::string lastErrorText;
-
-  // Totals the application keeps beside the store.
-  int messageTotal = 0;       // the records' count at the last refresh
-  int totalAtLastSound = 0;   // servers' total at the last new-mail sound
-  int remainingToDelete = 0;  // records still to delete in this deletion run
-  int deleteTotal = 0;        // records tagged when the deletion run began
 
  private:
   // The records by uid, so that the lookups made for every line a server

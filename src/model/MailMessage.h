@@ -9,8 +9,6 @@
 
 namespace sorvane::model {
 
-class ListStore;
-
 // One message seen on a server. Records are owned by the ListStore chain;
 // every field is guarded by the store lock.
 struct MailMessage {
@@ -81,7 +79,6 @@ struct MailMessage {
   // The normalised forms of `urls`, made on first use; empty again whenever
   // `urls` is rebuilt.
   std::vector<std::string> urlKeys;
-  ListStore* owner = nullptr;
 };
 
 }  // namespace sorvane::model

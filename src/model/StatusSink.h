@@ -24,6 +24,10 @@ class StatusSink {
   virtual void SetStatusLine(const std::string& text) = 0;
   // Records changed: the next refresh redraws the list.
   virtual void SetListChanged() = 0;
+  // A check's listing of the account's server ended with `messages` there.
+  virtual void MessagesListed(int /*messages*/) {}
+  // A tagged message is about to be deleted from its server.
+  virtual void DeletingMessage() {}
   // A message was deleted from its server.
   virtual void MessageDeleted() {}
 };

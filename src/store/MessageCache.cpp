@@ -49,7 +49,6 @@ void Adopt(model::ListStore& store, MailMessage&& cached, const std::string& cac
   const std::string statusLetters = store.FindStatus(cached.uid);
   MailMessage& record = *store.FindOrAddMessage(cached.uid, cached.account);
   cached.number = record.number;
-  cached.owner = &store;
   record = std::move(cached);
   if (LetterSet(cachedLetters) != LetterSet(statusLetters)) ClassifyAgain(record, statusLetters);
   // A junk checksum learned later re-marks the records filed under it.
@@ -130,7 +129,6 @@ MessageCache::LoadReport MessageCache::Load(model::ListStore& store, const std::
     saved_[key] = {entry.key.rowid, CachedRecordDigest(*store.FindAccountMessage(key.second, key.first))};
     ++report.records;
   }
-  store.serversTotal = std::max(0, store.serversTotal) + report.records;
   return report;
 }
 

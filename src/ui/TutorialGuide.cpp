@@ -31,7 +31,7 @@ TutorialGuide::TutorialGuide(MainWindow& window, app::Engine& engine, QAction& s
   connect(&window, &MainWindow::mailAppLaunched, this, [this] { On(TutorialEvent::LaunchEmailApp); });
   connect(&stopButton, &QAction::triggered, this, [this] { On(TutorialEvent::StopTutorial); });
   connect(&window, &MainWindow::refreshed, this, [this](const app::RefreshOutcome& outcome) {
-    const ListRefreshFacts facts{outcome.counts.deleted > 0, engine_.Checking(), engine_.ServersTotal()};
+    const ListRefreshFacts facts{outcome.counts.deleted > 0, engine_.Checking(), engine_.totals().servers()};
     if (tutorial_.OnListRefresh(facts)) Show();
   });
 }

@@ -3,6 +3,7 @@
 #include <QTcpServer>
 
 #include "app/MailDriver.h"
+#include "app/StatusRelay.h"
 #include "integration/EventLoop.h"
 #include "integration/ScriptedServer.h"
 #include "integration/TestMail.h"
@@ -89,7 +90,8 @@ class MailDriverTest : public ::testing::Test {
 
   model::ListStore store;
   RecordingUi ui;
-  app::SessionServices services{store, ui, ui, nullptr, platform::TransportOptions{}};
+  app::StatusRelay relay{ui};
+  app::SessionServices services{store, relay, ui, nullptr, platform::TransportOptions{}};
 };
 
 TEST_F(MailDriverTest, EachAccountIsCheckedByItsOwnWorker) {
@@ -98,7 +100,7 @@ TEST_F(MailDriverTest, EachAccountIsCheckedByItsOwnWorker) {
   AddAccount("Down", ClosedPort());
   AddAccount("Off", server->port());
   store.accounts.back().disabled = true;
-  app::MailDriver driver(services, ui, {});
+  app::MailDriver driver(services, relay.totals, ui, {});
   driver.StartWorkers();
   ASSERT_EQ(driver.workers().size(), 2u);
   EXPECT_FALSE(driver.AllWorkersIdle());  // busy until their first session ended
@@ -111,7 +113,7 @@ TEST_F(MailDriverTest, EachAccountIsCheckedByItsOwnWorker) {
   auto lock = store.Lock();
   EXPECT_EQ(store.messages().size(), 3u);
   for (const model::MailMessage& m : store.messages()) EXPECT_EQ(m.account, "Good");
-  EXPECT_EQ(store.serversTotal, 3);
+  EXPECT_EQ(relay.totals.servers(), 3);
 }
 
 TEST_F(MailDriverTest, StopInterruptsARunningCheck) {
@@ -119,7 +121,7 @@ TEST_F(MailDriverTest, StopInterruptsARunningCheck) {
   ScriptedServer silent(FakeMailbox::Greeting(), [](const std::string&) { return ServerActions{}; });
   ASSERT_TRUE(silent.Start());
   AddAccount("Slow", silent.port());
-  app::MailDriver driver(services, ui, {});
+  app::MailDriver driver(services, relay.totals, ui, {});
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(WaitUntil([&] { return ui.LastOf("Slow") == "Authenticating"; }, 10s));
@@ -134,7 +136,7 @@ TEST_F(MailDriverTest, StopInterruptsARunningCheck) {
 // account's last word: the worker was not working, nothing was interrupted.
 TEST_F(MailDriverTest, StopAfterAnErrorLeavesTheErrorShown) {
   AddAccount("Down", ClosedPort());
-  app::MailDriver driver(services, ui, {});
+  app::MailDriver driver(services, relay.totals, ui, {});
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
@@ -149,7 +151,7 @@ TEST_F(MailDriverTest, DeleteMailGoesOnlyToAccountsWithTaggedRecords) {
   auto second = Mailbox(2, "second-");
   AddAccount("First", first->port());
   AddAccount("Second", second->port());
-  app::MailDriver driver(services, ui, {});
+  app::MailDriver driver(services, relay.totals, ui, {});
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
@@ -167,7 +169,7 @@ TEST_F(MailDriverTest, DeleteMailGoesOnlyToAccountsWithTaggedRecords) {
   EXPECT_EQ(second->CountCommand("DELE"), 0);
   EXPECT_EQ(ui.TextsOf("Second").size(), secondBefore);  // never even connected
   auto lock = store.Lock();
-  EXPECT_EQ(store.deleteTotal, 1);
+  EXPECT_EQ(ui.status.progress().back(), 100);  // the one tagged record of the run
   for (const model::MailMessage& m : store.messages()) EXPECT_EQ(m.withdrawn, m.deleteTag) << m.account << m.uid;
 }
 
@@ -177,7 +179,7 @@ TEST_F(MailDriverTest, AutomaticCheckWaitsForIdleWorkers) {
   AddAccount("Slow", silent.port());
   app::DriverSettings settings;
   settings.checkIntervalMinutes = 1;
-  app::MailDriver driver(services, ui, settings);
+  app::MailDriver driver(services, relay.totals, ui, settings);
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(WaitUntil([&] { return silent.CountCommand("USER") == 1; }, 10s));
@@ -201,7 +203,7 @@ TEST_F(MailDriverTest, AutomaticDeletionWaitsUntilEveryRecordIsClassified) {
   AddAccount("Box", server->port());
   app::DriverSettings settings;
   settings.autoDelete = true;
-  app::MailDriver driver(services, ui, settings);
+  app::MailDriver driver(services, relay.totals, ui, settings);
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
@@ -231,7 +233,7 @@ TEST_F(MailDriverTest, AutomaticDeletionWaitsUntilEveryRecordIsClassified) {
 }
 
 TEST_F(MailDriverTest, CheckMailWithoutAccountsSaysSo) {
-  app::MailDriver driver(services, ui, {});
+  app::MailDriver driver(services, relay.totals, ui, {});
   driver.CheckMail();
   EXPECT_EQ(ui.errors.messageBoxes(), std::vector<std::string>{"Error: No Accounts Defined"});
   EXPECT_FALSE(driver.checkStarted());

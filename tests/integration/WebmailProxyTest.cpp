@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/MailDriver.h"
+#include "app/StatusRelay.h"
 #include "cli/ConsoleUi.h"
 #include "integration/EventLoop.h"
 #include "integration/ScriptedServer.h"
@@ -111,7 +112,8 @@ class WebmailProxyTest : public ::testing::Test {
   model::ListStore store;
   std::ostringstream console;
   cli::ConsoleUi ui{true, console};
-  app::SessionServices services{store, ui, ui, nullptr, platform::TransportOptions{}};
+  app::StatusRelay relay{ui};
+  app::SessionServices services{store, relay, ui, nullptr, platform::TransportOptions{}};
   app::DriverSettings settings;
 };
 
@@ -122,7 +124,7 @@ TEST_F(WebmailProxyTest, OneProxyServesEveryWebmailAccountUntilItIsShutDown) {
   // Read through the proxy, never from the account's own server (nothing listens there).
   AddAccount("Hot", "one@hotmail.com", test::FreeLoopbackPort());
   AddAccount("Hot2", "Two@HotMail.COM", test::FreeLoopbackPort());
-  app::MailDriver driver(services, ui, settings);
+  app::MailDriver driver(services, relay.totals, ui, settings);
   driver.StartWorkers();
   ASSERT_TRUE(WaitUntil([&] { return Logged("listening"); }, 10s));
   driver.CheckMail();
@@ -162,7 +164,7 @@ TEST_F(WebmailProxyTest, OrdinaryAccountsNeverStartTheProxy) {
   InstallProxy();
   AddAccount("Plain", "plain@example.net", ordinary->port());
   AddAccount("Other", "hotmail-fan@example.org", ordinary->port());
-  app::MailDriver driver(services, ui, settings);
+  app::MailDriver driver(services, relay.totals, ui, settings);
   driver.StartWorkers();
   driver.CheckMail();
   ASSERT_TRUE(Settled(driver));
@@ -177,7 +179,7 @@ TEST_F(WebmailProxyTest, MissingProxyDeclinedLeavesItsAccountWithoutAWorker) {
   auto ordinary = OrdinaryServer();
   AddAccount("Hot", "one@hotmail.com", test::FreeLoopbackPort());
   AddAccount("Plain", "plain", ordinary->port());
-  app::MailDriver driver(services, ui, settings);
+  app::MailDriver driver(services, relay.totals, ui, settings);
   driver.StartWorkers();
   const std::string asked = console.str();
   EXPECT_NE(asked.find(kMissingModule), std::string::npos) << asked;

@@ -92,7 +92,7 @@ class Pop3PipelineTest : public Pop3SessionTest {
       outcome.statusRows.push_back(row.text + " (" + std::to_string(static_cast<int>(row.state)) + ")");
     outcome.errors = errors.errors();
     outcome.serverCount = worker.serverCount;
-    outcome.serversTotal = store.serversTotal;
+    outcome.serversTotal = status.listed();
     return outcome;
   }
 

@@ -55,7 +55,7 @@ TEST_F(Pop3SessionTest, FetchesNewMessagesWithTopAndKnownOnesOnlyByNumber) {
             "From: Sender <sender@example.com>\r\nSubject: fresh\r\nMessage-ID: <fresh@example.com>\r\n");
   EXPECT_EQ(f->bodyText, "line 0\r\nline 1\r\nline 2\r\n");
   EXPECT_EQ(f->rawText, fresh.text);
-  EXPECT_EQ(store.serversTotal, 2);
+  EXPECT_EQ(status.listed(), 2);
   EXPECT_EQ(worker.serverCount, 2);
   EXPECT_EQ(status.last().text, "Completed (2 Msg)");
   EXPECT_EQ(store.messages().size(), 2u);
@@ -393,10 +393,7 @@ TEST_F(Pop3SessionTest, DeletesOnlyTaggedMessagesAfterCheckingTheirIds) {
   MailMessage& other = AddKnown("other-account", 2, 10, "Work");
   junk.deleteTag = 1;
   other.deleteTag = 1;
-  store.serversTotal = 2;
   store.recordCounter = 2;
-  store.deleteTotal = 1;
-  store.remainingToDelete = 1;
   Open(pop3_command::kDeleteMail);
   Login();
   Exchange(Stat(2), "UIDL 2\r\n");
@@ -406,9 +403,9 @@ TEST_F(Pop3SessionTest, DeletesOnlyTaggedMessagesAfterCheckingTheirIds) {
   EXPECT_EQ(junk.withdrawn, 1);
   EXPECT_EQ(keep.withdrawn, 0);
   EXPECT_EQ(other.withdrawn, 0);
-  EXPECT_EQ(store.serversTotal, 1);
-  EXPECT_EQ(store.remainingToDelete, 0);
-  EXPECT_EQ(status.progress().back(), 100);
+  EXPECT_EQ(status.deleting(), 1);
+  EXPECT_EQ(status.deleted(), 1);
+  EXPECT_EQ(store.recordCounter, 1);
 }
 
 TEST_F(Pop3SessionTest, OneResyncPerSessionForStaleNumbers) {

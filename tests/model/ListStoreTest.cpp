@@ -20,7 +20,6 @@ TEST(ListStore, FindOrAddAppendsNumberedRecordsOnce) {
   EXPECT_EQ(store.FindMessage("u1", ""), first);  // the first in chain order, any account
   EXPECT_EQ(store.FindAccountMessage("u1", "Nowhere"), nullptr);
   EXPECT_EQ(second->account, "Work");
-  EXPECT_EQ(second->owner, &store);
   EXPECT_EQ(store.recordCounter, 3);
   EXPECT_EQ(&store.messages().back(), namesake);
 }
@@ -82,15 +81,13 @@ TEST(ListStore, DestroyWithdrawnKeepsBusyRecords) {
   EXPECT_EQ(store.messages().back().uid, "busy");
 }
 
-TEST(ListStore, ClearMessagesResetsTotalsAndGeneration) {
+TEST(ListStore, ClearMessagesResetsNumberingAndGeneration) {
   ListStore store;
   auto lock = store.Lock();
   store.FindOrAddMessage("a", "Home");
-  store.serversTotal = 7;
   unsigned generation = store.chainGeneration();
   store.ClearMessages();
   EXPECT_TRUE(store.messages().empty());
-  EXPECT_EQ(store.serversTotal, 0);
   EXPECT_EQ(store.recordCounter, 0);
   EXPECT_NE(store.chainGeneration(), generation);
   EXPECT_EQ(store.FindOrAddMessage("b", "Home")->number, 0);

@@ -82,12 +82,10 @@ TEST(MessageCache, ARecordComesBackAsTheEngineLeftIt) {
 
   ProgramRun next;
   next.TakeStatusFrom(first);
-  next.store.serversTotal = 3;
   const MessageCache::LoadReport report = next.Load();
   EXPECT_EQ(report.records, 2);
   EXPECT_EQ(report.unusable, 0);
   EXPECT_EQ(report.problem, "");
-  EXPECT_EQ(next.store.serversTotal, 5);
   ASSERT_EQ(next.store.messages().size(), 2u);
   EXPECT_EQ(next.store.messages().front().uid, "u1");  // the order they were first written in
   const MailMessage& m = *next.Find("u1");
@@ -116,7 +114,6 @@ TEST(MessageCache, ARecordComesBackAsTheEngineLeftIt) {
   EXPECT_EQ(m.relayIps[0].text, "192.0.2.7");
   EXPECT_EQ(m.hasHeaders, 1);
   EXPECT_EQ(m.analysisReleased, 1);
-  EXPECT_EQ(m.owner, &next.store);
   EXPECT_EQ(m.serverNumber, 0);
   EXPECT_EQ(m.idChecked, 0);
   EXPECT_EQ(m.messageId, "");

@@ -23,12 +23,27 @@ void RecordingStatus::SetListChanged() {
   ++listChanged_;
 }
 
+void RecordingStatus::MessagesListed(int messages) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listed_ += messages;
+}
+
+void RecordingStatus::DeletingMessage() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++deleting_;
+}
+
+void RecordingStatus::MessageDeleted() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++deleted_;
+}
+
 void RecordingStatus::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   entries_.clear();
   statusLines_.clear();
   progress_.clear();
-  listChanged_ = 0;
+  listChanged_ = listed_ = deleting_ = deleted_ = 0;
 }
 
 std::vector<std::string> RecordingStatus::texts() const {
@@ -46,6 +61,21 @@ std::vector<int> RecordingStatus::progress() const {
 std::vector<std::string> RecordingStatus::statusLines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return statusLines_;
+}
+
+int RecordingStatus::listed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return listed_;
+}
+
+int RecordingStatus::deleting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deleting_;
+}
+
+int RecordingStatus::deleted() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deleted_;
 }
 
 int RecordingStatus::listChanged() const {

@@ -23,6 +23,9 @@ class RecordingStatus : public model::StatusSink {
   void SetProgress(int percent) override;
   void SetStatusLine(const std::string& text) override;
   void SetListChanged() override;
+  void MessagesListed(int messages) override;
+  void DeletingMessage() override;
+  void MessageDeleted() override;
 
   // Forgets everything recorded so far.
   void Clear();
@@ -35,6 +38,11 @@ class RecordingStatus : public model::StatusSink {
   std::vector<int> progress() const;
   std::vector<std::string> statusLines() const;
   int listChanged() const;
+  // The messages the listings reported, summed.
+  int listed() const;
+  // Deletions begun and deletions done.
+  int deleting() const;
+  int deleted() const;
   // Every row as "text (state)", one a line, for failure messages.
   std::string Transcript() const;
 
@@ -44,6 +52,9 @@ class RecordingStatus : public model::StatusSink {
   std::vector<std::string> statusLines_;
   std::vector<int> progress_;
   int listChanged_ = 0;
+  int listed_ = 0;
+  int deleting_ = 0;
+  int deleted_ = 0;
 };
 
 // Keeps every reported error text; message boxes answer "OK" / "No".

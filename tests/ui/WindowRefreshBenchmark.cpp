@@ -63,7 +63,7 @@ class Fixture {
       while (engine_.classifier().ClassifyStep(&message, lock) != 0) {
       }
     }
-    engine_.store().serversTotal = count;
+    engine_.totals().Listed(count);
   }
 
   ui::MainWindow& Window() {
