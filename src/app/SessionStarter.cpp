@@ -8,12 +8,13 @@
 namespace sorvane::app {
 namespace {
 
-void Failed(const SessionServices& services, mail::WorkerState& worker, const model::MailAccount& account,
-            const std::string& text) {
-  {
-    auto lock = services.store.Lock();
-    services.store.lastErrorText = text;
-  }
+void ReportUnusableAddress(const SessionServices& services, const std::string& server) {
+  services.errors.ReportError(
+      "Unable to Connect to POP Server " + server + "\r\nCheck your settings and your internet connection.", 0);
+}
+
+// The error itself was reported; the account's row says it failed.
+void Failed(const SessionServices& services, mail::WorkerState& worker, const model::MailAccount& account) {
   services.status.ShowAccountStatus(account.name, "Error Connecting", model::AccountState::Failed);
   worker.currentIndex = 0;
   worker.idle = 1;
@@ -35,10 +36,8 @@ std::unique_ptr<mail::Pop3Session> StartSession(const SessionServices& services,
     address = common::ParseServerAddress(account.server, common::kPop3Scheme);
   }
   if (!address) {
-    Failed(services, worker, account,
-           services.errors.ReportError("Unable to Connect to POP Server " + account.server +
-                                           "\r\nCheck your settings and your internet connection.",
-                                       0));
+    ReportUnusableAddress(services, account.server);
+    Failed(services, worker, account);
     return nullptr;
   }
   worker.account = account;
@@ -53,13 +52,11 @@ std::unique_ptr<mail::Pop3Session> StartSession(const SessionServices& services,
   worker.idle = 0;
   if (!session->Start(address->host, address->port, address->tls)) {
     const int error = session->transport().LastError();
-    std::string text =
-        error == common::socket_error::kInvalidArgument
-            ? services.errors.ReportError("Unable to Connect to POP Server " + address->host +
-                                              "\r\nCheck your settings and your internet connection.",
-                                          0)
-            : services.errors.ReportError("Connecting to POP Server", error, session->transport().ErrorText());
-    Failed(services, worker, account, text);
+    if (error == common::socket_error::kInvalidArgument)
+      ReportUnusableAddress(services, address->host);
+    else
+      services.errors.ReportError("Connecting to POP Server", error, session->transport().ErrorText());
+    Failed(services, worker, account);
     return nullptr;
   }
   return session;

@@ -83,8 +83,7 @@ void Pop3Session::OnConnect(int errorCode) {
   errorShown_ = false;
   if (errorCode != 0) {
     errorShown_ = true;
-    ctx_.store.lastErrorText = ctx_.errors.ReportError("Acct:" + login_.accountName + "\r\nPop Socket Error", errorCode,
-                                                       transport_->ErrorText());
+    ctx_.errors.ReportError("Acct:" + login_.accountName + "\r\nPop Socket Error", errorCode, transport_->ErrorText());
     Close();
     isActive_ = false;
     ctx_.worker.currentIndex = 0;
@@ -114,8 +113,7 @@ void Pop3Session::OnReceive(int /*errorCode*/) {
       Close();
     } else if (error != common::socket_error::kWouldBlock) {
       // Would-block only means the event came early; anything else is real.
-      auto lock = ctx_.store.Lock();
-      ctx_.store.lastErrorText = ctx_.errors.ReportError("POP Socket Error", error, transport_->ErrorText());
+      ctx_.errors.ReportError("POP Socket Error", error, transport_->ErrorText());
     }
   } else {
     int position = 0;
@@ -180,7 +178,7 @@ void Pop3Session::DropCopy() {
 void Pop3Session::ShowFault(const std::string& reason) {
   errorShown_ = true;
   AccountStatus("Error: " + reason, model::AccountState::Failed);
-  ctx_.store.lastErrorText = ctx_.errors.ReportError(login_.accountName + " Error: " + reason, 0);
+  ctx_.errors.ReportError(login_.accountName + " Error: " + reason, 0);
 }
 
 void Pop3Session::AbortSession(const std::string& reason) {
@@ -207,8 +205,7 @@ void Pop3Session::EndWithError(const std::string& reason, int code, const std::s
   errorShown_ = true;
   ctx_.worker.currentIndex = 0;
   AccountStatus("Error: " + reason, model::AccountState::Failed);
-  ctx_.store.lastErrorText =
-      ctx_.errors.ReportError("Acct:" + login_.accountName + "\r\nPop Socket Error: " + reason, code, detail);
+  ctx_.errors.ReportError("Acct:" + login_.accountName + "\r\nPop Socket Error: " + reason, code, detail);
   ctx_.status.SetListChanged();
   state_ = State::QuitSent;
   Disconnect();
@@ -431,7 +428,7 @@ void Pop3Session::HandleLoginError() {
   state_ = State::QuitSent;
   errorShown_ = true;
   AccountStatus("Error: " + text, model::AccountState::Failed);
-  ctx_.store.lastErrorText = ctx_.errors.ReportError(login_.accountName + " Error: " + text, 0);
+  ctx_.errors.ReportError(login_.accountName + " Error: " + text, 0);
   Close();
 }
 

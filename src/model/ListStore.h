@@ -137,7 +137,6 @@ class ListStore {
   std::function<DateTime()> now;
   // Records made since the last clear; also decreased as records go.
   int recordCounter = 0;
-  std::string lastErrorText;
 
  private:
   // The records by uid, so that the lookups made for every line a server

@@ -143,7 +143,7 @@ TEST_F(Pop3FaultTest, NobodyListening) {
   EXPECT_EQ(status_.last().text, "Error Connecting");
   auto lock = store_.Lock();
   EXPECT_TRUE(store_.messages().empty());
-  EXPECT_FALSE(store_.lastErrorText.empty());
+  EXPECT_EQ(errors_.errors().size(), 1u);
 }
 
 TEST_F(Pop3FaultTest, DropInTheMiddleOfAMessage) {

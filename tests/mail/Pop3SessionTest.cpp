@@ -204,7 +204,6 @@ TEST_F(Pop3SessionTest, LoginRefusedShowsTheServersTextAndKeepsRecords) {
   EXPECT_EQ(status.last().state, model::AccountState::Failed);
   ASSERT_EQ(errors.errors().size(), 1u);
   EXPECT_EQ(errors.errors()[0], "Home Error: [AUTH] Authentication failed.");
-  EXPECT_EQ(store.lastErrorText, errors.errors()[0]);
   EXPECT_EQ(worker.idle, 1);
   EXPECT_FALSE(session->isActive());
   EXPECT_NE(store.FindMessage("kept", ""), nullptr);
