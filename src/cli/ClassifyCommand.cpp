@@ -1,10 +1,9 @@
 #include "cli/ClassifyCommand.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "cli/CommandArgs.h"
+#include "cli/ConsoleFilter.h"
 #include "cli/ConsoleStore.h"
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleUi.h"
@@ -13,10 +12,8 @@
 #include "common/TextUtil.h"
 #include "filter/Classifier.h"
 #include "filter/Dnsbl.h"
-#include "filter/Rules.h"
 #include "model/StatusFlags.h"
 #include "platform/CaresResolver.h"
-#include "store/FileIo.h"
 
 namespace sorvane::cli {
 
@@ -25,37 +22,16 @@ int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostrea
   ConsoleStore data(errors, options.dictionaryFolder);
   if (!data.Load()) return kExitFailed;
   model::ListStore& store = data.store;
-  {
-    auto lock = store.Lock();
-    filter::LoadRules(store);
-  }
-
-  filter::RuleSet rules(store);
   platform::CaresResolver resolver;
   filter::DnsblChecker dnsbl(store, resolver);
-  filter::Classifier classifier(store,
-                                filter::FilterServices{&data.dictionaries, &rules, &dnsbl, &data.learning.filter});
+  ConsoleFilter running(data, &dnsbl);
+  filter::Classifier& classifier = running.classifier();
 
   // Each readable file becomes a record of the chain, keyed by its path.
   std::vector<std::pair<std::string, model::MailMessage*>> records;
   bool unread = false;
-  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread)) {
-    std::string content;
-    if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
-      err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
-      unread = true;
-      continue;
-    }
-    if (file.inFolder && !StartsWithMessageHeader(content)) {
-      err << ConsoleText("sorvane-cli: skipped '" + file.shown + "': it does not start with a message header")
-          << "\n";
-      continue;
-    }
-    auto lock = store.Lock();
-    model::MailMessage* record = store.FindOrAddMessage(file.shown, "");
-    if (!record->hasHeaders) FillAsFetched(*record, content);
-    records.emplace_back(file.shown, record);
-  }
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread))
+    if (model::MailMessage* record = AddMessageRecord(store, file, err, unread)) records.emplace_back(file.shown, record);
 
   // One message after the other, each to the end (its DNS step included),
   // as if they arrived in this order: a junk verdict's checksum catches the

@@ -1,10 +1,10 @@
 #include "cli/LearnCommand.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "cli/CommandArgs.h"
+#include "cli/ConsoleFilter.h"
 #include "cli/ConsoleStore.h"
 #include "cli/ConsoleText.h"
 #include "cli/ConsoleUi.h"
@@ -12,8 +12,6 @@
 #include "cli/MessageFiles.h"
 #include "common/TextUtil.h"
 #include "filter/Classifier.h"
-#include "filter/Rules.h"
-#include "store/FileIo.h"
 
 namespace sorvane::cli {
 namespace {
@@ -22,10 +20,9 @@ using filter::MailLearning;
 
 // The user's Accept on a classified message (which a rule may have
 // accepted already): good mail.
-void TagAccept(filter::Classifier& classifier, filter::FilterServices& services, model::MailMessage& message,
-               std::unique_lock<std::mutex>& lock) {
+void TagAccept(filter::Classifier& classifier, model::MailMessage& message, std::unique_lock<std::mutex>& lock) {
   if (message.acceptTag) {
-    services.learning->Teach(message, MailLearning::Lesson::Good);
+    classifier.Teach(message, MailLearning::Lesson::Good);
   } else {
     classifier.ToggleAccept(&message, lock);
   }
@@ -49,14 +46,9 @@ int LearnFiles(const LearnOptions& options, std::ostream& out, std::ostream& err
   ConsoleStore data(errors, options.dictionaryFolder);
   if (!data.Load()) return kExitFailed;
   model::ListStore& store = data.store;
-  {
-    auto lock = store.Lock();
-    filter::LoadRules(store);
-  }
-  filter::RuleSet rules(store);
   // No blocklist queries: they would only delay what the user's tag decides.
-  filter::FilterServices services{&data.dictionaries, &rules, nullptr, &data.learning.filter};
-  filter::Classifier classifier(store, services);
+  ConsoleFilter running(data, nullptr);
+  filter::Classifier& classifier = running.classifier();
 
   bool unreadable = false;
   int learned = 0;
@@ -64,22 +56,16 @@ int LearnFiles(const LearnOptions& options, std::ostream& out, std::ostream& err
     auto lock = store.Lock();
     data.learning.ForgetAll();
   }
-  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err)) {
-    std::string content;
-    if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
-      err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
-      unreadable = true;
-      continue;
-    }
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unreadable)) {
+    model::MailMessage* record = AddMessageRecord(store, file, err, unreadable);
+    if (record == nullptr) continue;
     auto lock = store.Lock();
-    model::MailMessage* record = store.FindOrAddMessage(file.shown, "");
-    if (!record->hasHeaders) FillAsFetched(*record, content);
     while (classifier.ClassifyStep(record, lock) != 0) {
     }
     if (options.lesson == LearnOptions::Lesson::Junk) {
       classifier.TagJunk(record, lock);
     } else {
-      TagAccept(classifier, services, *record, lock);
+      TagAccept(classifier, *record, lock);
     }
     // A file is no message of a mailbox: its tags are not kept.
     record->withdrawn = 1;

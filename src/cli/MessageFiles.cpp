@@ -1,9 +1,11 @@
 #include "cli/MessageFiles.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/ConsoleText.h"
 #include "parse/TopFetch.h"
+#include "store/FileIo.h"
 
 namespace sorvane::cli {
 
@@ -65,6 +67,24 @@ void FillAsFetched(model::MailMessage& record, const std::string& wholeMessage) 
   record.hasAttachment = fetched.hasAttachment;
   record.textComplete = fetched.textComplete;
   record.hasHeaders = 1;  // last: the engine takes the record from now on
+}
+
+model::MailMessage* AddMessageRecord(model::ListStore& store, const MessageFile& file, std::ostream& err,
+                                     bool& unreadable) {
+  std::string content;
+  if (const int error = store::ReadWholeFile(file.path.string(), content); error != 0) {
+    err << ConsoleText("sorvane-cli: cannot read '" + file.shown + "': " + std::strerror(error)) << "\n";
+    unreadable = true;
+    return nullptr;
+  }
+  if (file.inFolder && !StartsWithMessageHeader(content)) {
+    err << ConsoleText("sorvane-cli: skipped '" + file.shown + "': it does not start with a message header") << "\n";
+    return nullptr;
+  }
+  auto lock = store.Lock();
+  model::MailMessage* record = store.FindOrAddMessage(file.shown, "");
+  if (!record->hasHeaders) FillAsFetched(*record, content);
+  return record;
 }
 
 }  // namespace sorvane::cli

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ListStore.h"
 #include "model/MailMessage.h"
 
 namespace sorvane::cli {
@@ -32,5 +33,12 @@ bool StartsWithMessageHeader(std::string_view bytes);
 // Fills a record from a whole message as the POP3 session fills it from
 // "TOP n 500"; sets hasHeaders last.
 void FillAsFetched(model::MailMessage& record, const std::string& wholeMessage);
+
+// The file's message as a record of the chain, keyed by the name it is shown
+// by (a file named twice is one record). Null for a file that cannot be read
+// (named on `err`, sets `unreadable`) and for a folder's file that is no
+// message (named on `err` as skipped). Takes the store lock itself.
+model::MailMessage* AddMessageRecord(model::ListStore& store, const MessageFile& file, std::ostream& err,
+                                     bool& unreadable);
 
 }  // namespace sorvane::cli

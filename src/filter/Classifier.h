@@ -47,6 +47,9 @@ class Classifier {
   // The sender, or every sender of its domain, onto the reject list; the
   // message is learned as junk.
   void BlacklistSender(model::MailMessage* message, bool wholeDomain);
+  // Teaches the learning filter the lesson alone (from the decoded parts,
+  // made again when a judged message has let them go).
+  void Teach(model::MailMessage& message, MailLearning::Lesson lesson);
 
  private:
   enum class Outcome { Stop, Finish };
@@ -75,7 +78,6 @@ class Classifier {
   // rejected, its links listed unless good mail has them too, its relays
   // counted, and the learning filter.
   void TeachJunk(model::MailMessage& message, const std::string& category);
-  void Teach(model::MailMessage& message, MailLearning::Lesson lesson);
   // The normalised links of the messages the user holds for good: accepted,
   // from friends or whitelisted; `except` left out.
   std::unordered_set<std::string> GoodMailLinks(const model::MailMessage& except);

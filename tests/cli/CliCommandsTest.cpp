@@ -679,9 +679,11 @@ TEST(CliCommands, LearnTeachesTheLearningFilterThatClassifyThenUses) {
   WriteMessages(inbox / "new", "good", goodWords, 50, 1);
   const std::string newGood = (inbox / "new/good-150.eml").string();
   const std::string newJunk = (inbox / "new/junk-150.eml").string();
+  test::WriteFile(inbox / "junk/README.txt", "Spam collected in March.\n");  // no message: not learned
 
   CliRun run = Cli(folder, {"learn", "--junk", (inbox / "junk").string()});
   ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("skipped '" + (inbox / "junk/README.txt").string() + "'"), std::string::npos) << run.err;
   EXPECT_EQ(run.out,
             "Learned 20 messages as junk; the learning filter now knows 20 junk and 0 good messages (it decides "
             "once it knows 20 of each)\n");
