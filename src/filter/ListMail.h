@@ -14,8 +14,12 @@ namespace sorvane::filter {
 // message, and junk posted to a list passes as the list's mail.
 
 // The hops of list mail that are read: the first ones (the lowest Received
-// fields), from the poster to the list; the later ones are the list's own.
+// fields), from the poster to the list, and the last one, into the reader's
+// mailbox; those between are the list's own. The reader's hop is on all of
+// the reader's mail: left out of list mail only, it would lean junk and
+// count against the reader's other good mail.
 inline constexpr size_t kListOriginHops = 2;
+inline constexpr size_t kReaderHops = 1;
 // A list footer: a delimiter line ("-- " or one starting with "___") in the
 // last kMaxListFooterBytes of a text, with at most kMaxListFooterLines
 // non-empty lines after it.

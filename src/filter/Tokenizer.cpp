@@ -165,11 +165,13 @@ class TokenWalker {
   }
 
   // The words of the values of the header fields in kValueFields; of list
-  // mail only the first hops, from the poster to the list.
+  // mail not the hops of the list itself.
   void HeaderFields(std::string_view header) {
+    // Received fields come latest hop first: the list's own hops lie between
+    // the reader's and the poster's.
     const size_t hops = FieldCount(header, kReceived);
-    const size_t listHops = listMail_ && hops > kListOriginHops ? hops - kListOriginHops : 0;
-    size_t hopsSeen = 0;  // the Received fields are the latest hop first
+    const size_t listHopsEnd = listMail_ && hops > kListOriginHops ? hops - kListOriginHops : 0;
+    size_t hopsSeen = 0;
     const ValueField* field = nullptr;  // of the line being read; null: not taken
     size_t position = 0;
     while (position < header.size() && !Full()) {
@@ -180,7 +182,10 @@ class TokenWalker {
       if (line[0] != ' ' && line[0] != '\t') {
         const size_t colon = line.find(':');
         field = colon == std::string_view::npos ? nullptr : FieldNamed(line.substr(0, colon));
-        if (field == kReceived && hopsSeen++ < listHops) field = nullptr;
+        if (field == kReceived) {
+          const size_t hop = hopsSeen++;
+          if (hop >= kReaderHops && hop < listHopsEnd) field = nullptr;
+        }
         if (field == nullptr) continue;
         line.remove_prefix(colon + 1);
       }

@@ -25,8 +25,8 @@ std::set<std::string> TokenSet(const std::string& text) {
   return {tokens.begin(), tokens.end()};
 }
 
-// A post to a mailing list: two hops to the list, two from it to the
-// reader, the list's footer.
+// A post to a mailing list: two hops to the list, one of the list's own,
+// one into the reader's mailbox; the list's footer.
 const std::string kListPost =
     "List-Id: <talk.list.example.org>\n"
     "Received: from list.example.org by mx.reader.example\n"
@@ -82,13 +82,13 @@ TEST(Tokenizer, WhatASmallMessageYields) {
        {"jvberi0"}},
       {"list-mail-without-the-list's-hops-and-footer-links",
        kListPost,
-       {"rcvd:mail.poster.example", "rcvd:192.0.2.1", "rcvd:smtp.poster.example", "link:http://shop.example/offer/",
+       {"rcvd:mail.poster.example", "rcvd:192.0.2.1", "rcvd:smtp.poster.example", "rcvd:mx.reader.example",
+        "link:http://shop.example/offer/",
         "url:shop.example", "offer", "talk", "link:http://shop.example/deals/"},
-       {"rcvd:relay.list.example.org", "rcvd:mx.reader.example", "link:http://example.org/mailman/listinfo/",
-        "url:listinfo"}},
+       {"rcvd:relay.list.example.org", "link:http://example.org/mailman/listinfo/", "url:listinfo"}},
       {"other-mail-keeps-every-hop-and-link",
        "X-Not-" + kListPost,
-       {"rcvd:relay.list.example.org", "rcvd:mx.reader.example", "rcvd:mail.poster.example",
+       {"rcvd:relay.list.example.org", "rcvd:mail.poster.example",
         "link:http://example.org/mailman/listinfo/"},
        {}},
       {"long-runs-become-a-length",
