@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "filter/ListMail.h"
 #include "parse/Entities.h"
 #include "parse/HtmlToText.h"
 #include "parse/PartText.h"
@@ -41,6 +42,7 @@ constexpr std::array<ValueField, 10> kValueFields = {{
     {"x-priority", "hdr:x-priority:"},
     {"received", "rcvd:", true},
 }};
+constexpr const ValueField* kReceived = &kValueFields.back();
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -87,6 +89,11 @@ class TokenWalker {
   explicit TokenWalker(Sink& sink) : sink_(sink) {}
 
   void Walk(const model::MailMessage& message) {
+    const std::string_view header = std::string_view(message.headerText).substr(0, kMaxHeaderBytes);
+    if (IsListMail(header)) {
+      listMail_ = true;
+      NoteListFooter(message);
+    }
     Words("subj:", message.subject);
     if (!message.fromAddress.empty()) {
       Add("from:", message.fromAddress);
@@ -95,10 +102,10 @@ class TokenWalker {
     }
     Words("fromname:", message.fromName);
     Words("to:", message.toList);
-    HeaderFields(message.headerText);
+    HeaderFields(header);
     for (const model::AddressEntry& url : message.urls) {
       const std::string normalised = parse::NormalizeUrl(url.text);
-      if (normalised.empty()) continue;
+      if (normalised.empty() || InListFooter(url.text)) continue;
       Add("link:", normalised);
       Words("url:", url.text);
     }
@@ -157,9 +164,14 @@ class TokenWalker {
     Add(prefix, word);
   }
 
-  // The words of the values of the header fields in kValueFields.
+  // The words of the values of the header fields in kValueFields; of list
+  // mail not the hops of the list itself.
   void HeaderFields(std::string_view header) {
-    header = header.substr(0, std::min(header.size(), kMaxHeaderBytes));
+    // Received fields come latest hop first: the list's own hops lie between
+    // the reader's and the poster's.
+    const size_t hops = FieldCount(header, kReceived);
+    const size_t listHopsEnd = listMail_ && hops > kListOriginHops ? hops - kListOriginHops : 0;
+    size_t hopsSeen = 0;
     const ValueField* field = nullptr;  // of the line being read; null: not taken
     size_t position = 0;
     while (position < header.size() && !Full()) {
@@ -170,11 +182,29 @@ class TokenWalker {
       if (line[0] != ' ' && line[0] != '\t') {
         const size_t colon = line.find(':');
         field = colon == std::string_view::npos ? nullptr : FieldNamed(line.substr(0, colon));
+        if (field == kReceived) {
+          const size_t hop = hopsSeen++;
+          if (hop >= kReaderHops && hop < listHopsEnd) field = nullptr;
+        }
         if (field == nullptr) continue;
         line.remove_prefix(colon + 1);
       }
       if (field != nullptr) FieldWords(*field, line);
     }
+  }
+
+  // How many fields of the kind `wanted` the header holds.
+  static size_t FieldCount(std::string_view header, const ValueField* wanted) {
+    size_t count = 0;
+    size_t position = 0;
+    while (position < header.size()) {
+      const size_t end = std::min(header.find('\n', position), header.size());
+      const std::string_view line = header.substr(position, end - position);
+      position = end + 1;
+      const size_t colon = line.find(':');
+      if (colon != std::string_view::npos && FieldNamed(line.substr(0, colon)) == wanted) ++count;
+    }
+    return count;
   }
 
   static const ValueField* FieldNamed(std::string_view name) {
@@ -227,6 +257,31 @@ class TokenWalker {
     return std::string::npos;
   }
 
+  static bool IsPlainText(const model::MimePart& part) {
+    const std::string& type = part.contentType;
+    return type == "text/plain" || type == "text" || (type.empty() && part.name.empty());
+  }
+
+  static std::string PlainText(const model::MimePart& part) {
+    return part.decoded.empty() ? part.text : parse::PartText(part);
+  }
+
+  // The footer that a list server appended: to the text of the message's
+  // last plain text part.
+  void NoteListFooter(const model::MailMessage& message) {
+    std::string text;
+    if (message.parts.empty()) text = message.bodyText;
+    for (auto part = message.parts.rbegin(); part != message.parts.rend() && text.empty(); ++part)
+      if (IsPlainText(*part)) text = PlainText(*part);
+    listFooter_ = text.substr(ListFooterStart(text));
+  }
+
+  // A link of the list's footer (to its archive and subscription page) is
+  // the same on all of its mail.
+  bool InListFooter(std::string_view url) const {
+    return !listFooter_.empty() && listFooter_.find(url) != std::string::npos;
+  }
+
   void PartText(const model::MimePart& part) {
     if (Full()) return;
     const std::string& type = part.contentType;
@@ -237,17 +292,15 @@ class TokenWalker {
       Words("", parse::DecodeEntities(parse::HtmlToText(parse::PartText(part)).text));
     } else if (type == "message/rfc822") {
       Words("", parse::HtmlToText(parse::PartText(part)).text);
-    } else if (type == "text/plain" || type == "text" || (type.empty() && part.name.empty())) {
-      if (part.decoded.empty()) {
-        Words("", part.text);
-      } else {
-        Words("", parse::PartText(part));
-      }
+    } else if (IsPlainText(part)) {
+      Words("", PlainText(part));
     }
   }
 
   Sink& sink_;
   size_t made_ = 0;
+  bool listMail_ = false;
+  std::string listFooter_;  // of list mail
 };
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace sorvane::filter {
 // addresses of the Received lines); each link whole (normalised, as the URL
 // list keeps it) and word by word; the parts' content types, character sets
 // and attachment names; the text of the text parts and of the HTML parts
-// (without their markup).
+// (without their markup). Of list mail (ListMail.h) the Received lines of
+// the list's own hops and the links of its footer are left out.
 //
 // A word is a run of letters, digits and 8-bit bytes, joined across "-",
 // ".", "'", "_" and "@" that stand between two of them, with a leading "$".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "filter/ListMail.h"
 #include "filter/Tokenizer.h"
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
@@ -23,6 +24,18 @@ std::set<std::string> TokenSet(const std::string& text) {
   const std::vector<std::string> tokens = MessageTokenTexts(Analysed(text));
   return {tokens.begin(), tokens.end()};
 }
+
+// A post to a mailing list: two hops to the list, one of the list's own,
+// one into the reader's mailbox; the list's footer.
+const std::string kListPost =
+    "List-Id: <talk.list.example.org>\n"
+    "Received: from list.example.org by mx.reader.example\n"
+    "Received: from relay.list.example.org by list.example.org\n"
+    "Received: from mail.poster.example ([192.0.2.1]) by list.example.org\n"
+    "Received: from pc by smtp.poster.example\n"
+    "To: talk@list.example.org\nSubject: x\n\n"
+    "Deals at http://shop.example/deals/ and http://shop.example/offer/ today\n"
+    "-- \nTalk mailing list\nhttp://list.example.org/mailman/listinfo/talk\n";
 
 TEST(Tokenizer, WhatASmallMessageYields) {
   struct Case {
@@ -67,6 +80,17 @@ TEST(Tokenizer, WhatASmallMessageYields) {
        {"type:text/plain", "charset:utf-8", "type:application/pdf", "name:invoice-may.pdf", "ext:pdf", "invoice",
         "attached"},
        {"jvberi0"}},
+      {"list-mail-without-the-list's-hops-and-footer-links",
+       kListPost,
+       {"rcvd:mail.poster.example", "rcvd:192.0.2.1", "rcvd:smtp.poster.example", "rcvd:mx.reader.example",
+        "link:http://shop.example/offer/",
+        "url:shop.example", "offer", "talk", "link:http://shop.example/deals/"},
+       {"rcvd:relay.list.example.org", "link:http://example.org/mailman/listinfo/", "url:listinfo"}},
+      {"other-mail-keeps-every-hop-and-link",
+       "X-Not-" + kListPost,
+       {"rcvd:relay.list.example.org", "rcvd:mail.poster.example",
+        "link:http://example.org/mailman/listinfo/"},
+       {}},
       {"long-runs-become-a-length",
        "Subject: x\n\n" + std::string(47, 'Q') + " and 8-bit caf\xE9 words\n",
        {"skip:q 40", "and", "caf\xE9", "words"},
@@ -77,6 +101,36 @@ TEST(Tokenizer, WhatASmallMessageYields) {
     for (const std::string& token : c.present) EXPECT_TRUE(tokens.count(token)) << c.name << ": " << token;
     for (const std::string& token : c.absent) EXPECT_FALSE(tokens.count(token)) << c.name << ": " << token;
   }
+}
+
+TEST(ListMail, FootersAndListFields) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string footer;  // empty: none found
+  };
+  const std::string mailman = "\n_______________________________________________\nTalk mailing list\n"
+                              "Talk@list.example.org\nhttp://list.example.org/mailman/listinfo/talk\n";
+  const Case cases[] = {
+      {"mailman", "Hello all\n" + mailman, mailman.substr(1)},
+      {"signature-delimiter-crlf", "Hi\r\n-- \r\nTalk list\r\n\r\n", "-- \r\nTalk list\r\n\r\n"},
+      {"the-last-delimiter", "a\n-- \nme\n___\nlist\n", "___\nlist\n"},
+      {"too-many-lines-after-it", "Hi\n-- \n1\n2\n3\n4\n5\n6\n", ""},
+      {"too-far-from-the-end", "Hi\n-- \nlist " + std::string(kMaxListFooterBytes, 'x') + "\n", ""},
+      {"a-delimiter-inside-a-line", "Hi -- there\nfoo___bar\n", ""},
+      {"no-newline-at-all", std::string(3 * kMaxListFooterBytes, '_'), ""},
+      {"only-the-footer", "-- \nlist\n", "-- \nlist\n"},
+  };
+  for (const Case& c : cases) {
+    const size_t start = ListFooterStart(c.text);
+    ASSERT_LE(start, c.text.size()) << c.name;
+    EXPECT_EQ(c.text.substr(start), c.footer) << c.name;
+  }
+
+  EXPECT_TRUE(IsListMail("Subject: x\nx-beenthere: talk@list.example.org\n"));
+  EXPECT_TRUE(IsListMail("Mailing-List: contact talk-help@list.example.org; run by ezmlm\n"));
+  EXPECT_FALSE(IsListMail("List-Unsubscribe: <mailto:leave@news.example>\nSubject: x\n"));
+  EXPECT_FALSE(IsListMail("Subject: about List-Id:\n List-Id: <not.a.field>\n"));
 }
 
 TEST(Tokenizer, HashesAreTheDistinctTokensAndTheLinkTokenMatchesTheUrlList) {

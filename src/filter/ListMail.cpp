@@ -1,0 +1,62 @@
+#include "filter/ListMail.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sorvane::filter {
+namespace {
+
+constexpr std::array<std::string_view, 5> kListFields = {"list-id", "list-post", "x-beenthere", "mailing-list",
+                                                        "x-mailman-version"};
+
+bool SameFolded(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+bool IsFooterDelimiter(std::string_view line) { return line == "--" || line.substr(0, 3) == "___"; }
+
+}  // namespace
+
+bool IsListMail(std::string_view headerText) {
+  size_t position = 0;
+  while (position < headerText.size()) {
+    const size_t end = std::min(headerText.find('\n', position), headerText.size());
+    const std::string_view line = headerText.substr(position, end - position);
+    position = end + 1;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+    for (std::string_view name : kListFields)
+      if (SameFolded(line.substr(0, colon), name)) return true;
+  }
+  return false;
+}
+
+size_t ListFooterStart(std::string_view text) {
+  constexpr size_t npos = std::string_view::npos;
+  const size_t limit = text.size() > kMaxListFooterBytes ? text.size() - kMaxListFooterBytes : 0;
+  size_t end = text.size();  // of the line looked at: the lines are read from the last one back
+  size_t lines = 0;
+  while (end > limit) {
+    const size_t newline = text.rfind('\n', end - 1);
+    const size_t start = newline == npos ? 0 : newline + 1;
+    if (start < limit) break;  // the line begins before the bytes looked at
+    const std::string_view line = WithoutLineEnd(text.substr(start, end - start));
+    if (IsFooterDelimiter(line)) return start;
+    if (!line.empty() && ++lines > kMaxListFooterLines) break;
+    if (newline == npos) break;
+    end = newline;
+  }
+  return text.size();
+}
+
+}  // namespace sorvane::filter
