@@ -87,7 +87,9 @@ bool PrepareFolders(const store::AppConfig& config, UserInterface& ui) {
 
 void PurgeExpiredQuarantine(const store::AppConfig& config) {
   if (config.quarantinePath.empty() || StateOf(config.quarantinePath) != FolderState::Folder) return;
-  mail::QuarantineStore(config.quarantinePath).PurgeQuarantine(config.quarantineDays, model::NowLocal());
+  mail::QuarantineStore quarantine(config.quarantinePath);
+  quarantine.PurgeQuarantine(config.quarantineDays, model::NowLocal());
+  quarantine.RemoveAbandonedCopies(std::filesystem::file_time_type::clock::now());
 }
 
 }  // namespace sorvane::app

@@ -15,8 +15,9 @@ namespace sorvane::app {
 // Returns whether the quarantine folder is usable (or quarantining is off).
 bool PrepareFolders(const store::AppConfig& config, UserInterface& ui);
 
-// Removes the quarantine's expired entries and their files (a no-op when
-// the folder or its index does not exist).
+// Removes the quarantine's expired entries and their files, and copies in
+// progress that a killed program left behind (a no-op when the folder or
+// its index does not exist).
 void PurgeExpiredQuarantine(const store::AppConfig& config);
 
 }  // namespace sorvane::app

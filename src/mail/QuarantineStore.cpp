@@ -134,6 +134,22 @@ bool QuarantineStore::PurgeQuarantine(int days, const model::DateTime& now) {
   return true;
 }
 
+int QuarantineStore::RemoveAbandonedCopies(std::filesystem::file_time_type now) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator entries(folder_.empty() ? "." : folder_, error);
+  if (error) return 0;
+  int removed = 0;
+  for (const fs::directory_entry& entry : entries) {
+    if (!entry.path().filename().string().starts_with(kCopyInProgressPrefix)) continue;
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    const fs::file_time_type written = entry.last_write_time(error);
+    if (error || now - written < kAbandonedCopyAge) continue;
+    removed += fs::remove(entry.path(), error) ? 1 : 0;
+  }
+  return removed;
+}
+
 bool QuarantineStore::UpdateQuarantineEntry(const std::string& path, bool deleteFile, const std::string& newCategory) {
   if (path.empty()) return true;
   std::lock_guard<std::mutex> guard(IndexMutex());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,12 @@ namespace sorvane::mail {
 
 inline constexpr const char* kIndexName = "Quarantine.lst";
 inline constexpr const char* kRewriteName = "Quarantine.ls2";
+// How the hidden name of a copy in progress begins (where the file system
+// cannot make a file without a name).
+inline constexpr const char* kCopyInProgressPrefix = ".partial-";
+// A copy in progress not written to for this long was left by a program
+// that was killed: a message is written in one go.
+inline constexpr std::chrono::hours kAbandonedCopyAge{24};
 
 // The quarantine folder's index, Quarantine.lst. The store has no memory of
 // its own: every call works on the files. Calls from any thread are
@@ -32,6 +40,9 @@ class QuarantineStore {
   // kept. The files go only once the new index is in place. False when the
   // index could not be rewritten (it is then left as it was).
   bool PurgeQuarantine(int days, const model::DateTime& now);
+  // Removes the copies in progress (plain files under the hidden name) last
+  // written kAbandonedCopyAge or longer before `now`; how many went.
+  int RemoveAbandonedCopies(std::filesystem::file_time_type now);
 
   // The entry whose file path is exactly `path`: with deleteFile, its file is
   // deleted and the entry dropped; otherwise its category becomes "Restored"

@@ -16,9 +16,6 @@ namespace {
 constexpr const char* kVirus = "Virus";
 // A folder holding this many copies of one id is not probed further.
 constexpr int kMaxNameProbes = 1000;
-// The hidden name of a copy in progress where the folder's file system
-// cannot make a file without a name.
-constexpr const char* kTemporaryPattern = ".partial-XXXXXX";
 }  // namespace
 
 QuarantineWriter::QuarantineWriter(model::ListStore& store, QuarantineSettings settings,
@@ -37,7 +34,7 @@ int QuarantineWriter::OpenTemporary(Copy& copy) const {
   const std::string folder = settings_.path.empty() ? "." : settings_.path;
   int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    std::string pattern = JoinPath(settings_.path, kTemporaryPattern);
+    std::string pattern = JoinPath(settings_.path, std::string(kCopyInProgressPrefix) + "XXXXXX");
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) copy.temporary = pattern;
   }

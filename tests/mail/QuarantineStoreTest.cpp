@@ -402,6 +402,27 @@ TEST_F(QuarantineStoreTest, PurgeRemovesExpiredEntriesWithTheirFiles) {
   EXPECT_FALSE(test::Exists(dir / "Quarantine.ls2"));
 }
 
+TEST_F(QuarantineStoreTest, OnlyOldCopiesInProgressAreRemoved) {
+  namespace fs = std::filesystem;
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  for (const char* name : {".partial-old123", ".partial-new123", "old-copy", ".partial-folder"}) {
+    if (std::string(name) == ".partial-folder") {
+      fs::create_directory(dir / name);
+    } else {
+      WriteFileAt(name, "x");
+    }
+    fs::last_write_time(dir / name, std::string(name).find("new") != std::string::npos ? now : now - std::chrono::hours(48));
+  }
+  fs::create_symlink(dir / "old-copy", dir / ".partial-link");
+
+  EXPECT_EQ(store.RemoveAbandonedCopies(now), 1);
+  EXPECT_FALSE(test::Exists(dir / ".partial-old123"));
+  EXPECT_TRUE(test::Exists(dir / ".partial-new123"));  // may be a copy being written right now
+  EXPECT_TRUE(test::Exists(dir / "old-copy"));
+  EXPECT_TRUE(test::Exists(dir / ".partial-folder"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".partial-link"));
+}
+
 TEST_F(QuarantineStoreTest, AnInterruptedRewriteIsRecoveredFromTheTemporaryCopy) {
   const std::string old = Line(DaysAgo(30), "old");
   const std::string today = Line(DaysAgo(0), "today");
