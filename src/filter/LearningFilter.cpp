@@ -32,8 +32,9 @@ void LearningFilter::Count(const std::vector<TokenHash>& tokens, Lesson lesson, 
   for (TokenHash token : tokens) {
     TokenCount& count = counts_[token];
     uint32_t& field = lesson == Lesson::Junk ? count.junk : count.good;
-    // A damaged database may hold less than was taught.
-    if (direction > 0 || field > 0) {
+    // A damaged database may hold less than was taught, or the most a count
+    // can hold.
+    if (direction > 0 ? field < UINT32_MAX : field > 0) {
       field = direction > 0 ? field + 1 : field - 1;
       CountChange& change = changedCounts_[token];
       (lesson == Lesson::Junk ? change.junk : change.good) += direction;

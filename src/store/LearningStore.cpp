@@ -119,9 +119,13 @@ bool LearningStore::WriteChanges() {
   if (filter.cleared() && !(database_->Execute("DELETE FROM tokens") && database_->Execute("DELETE FROM lessons")))
     return false;
 
+  // A stored count is taken as loading takes it (a number, within 0 and the
+  // largest count) before the change is added, so that the file holds what
+  // the filter in memory does.
   SqliteDatabase::Statement add = database_->Prepare(
       "INSERT INTO tokens VALUES(?1, max(?2, 0), max(?3, 0)) "
-      "ON CONFLICT(token) DO UPDATE SET junk = max(junk + ?2, 0), good = max(good + ?3, 0)");
+      "ON CONFLICT(token) DO UPDATE SET junk = max(min(max(CAST(junk AS INTEGER), 0), 4294967295) + ?2, 0), "
+      "good = max(min(max(CAST(good AS INTEGER), 0), 4294967295) + ?3, 0)");
   SqliteDatabase::Statement drop = database_->Prepare("DELETE FROM tokens WHERE token = ? AND junk = 0 AND good = 0");
   for (const auto& [token, change] : filter.changedCounts()) {
     if (change.junk == 0 && change.good == 0) continue;

@@ -184,5 +184,35 @@ TEST(LearningStore, HostileRowsAreReadWithinBounds) {
   EXPECT_TRUE(learning.TaughtTokens(10).empty());
 }
 
+TEST(LearningStore, LearningOnHostileCountsSavesWhatMemoryHolds) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  {
+    LearningStore learning;
+    learning.Load(errors, true);
+    ASSERT_TRUE(learning.Save());
+  }
+  {
+    std::string ignored;
+    auto database = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored);
+    ASSERT_NE(database, nullptr);
+    const auto pills = static_cast<int64_t>(filter::HashToken("pills"));
+    ASSERT_TRUE(database->Execute("INSERT INTO tokens VALUES(" + std::to_string(pills) + ", -5, 99999999999);"));
+  }
+  LearningStore learning;
+  learning.Load(errors, false);
+  learning.filter.Teach(Analysed("offer", "cheap pills"), Lesson::Junk);
+  learning.filter.Teach(Analysed("minutes", "agenda pills"), Lesson::Good);
+  EXPECT_EQ(Count(learning, "pills").junk, 1u);
+  EXPECT_EQ(Count(learning, "pills").good, UINT32_MAX);  // full: stays full
+  ASSERT_TRUE(learning.Save());
+
+  LearningStore again;
+  again.Load(errors, false);
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(Count(again, "pills").junk, 1u);
+  EXPECT_EQ(Count(again, "pills").good, UINT32_MAX);
+}
+
 }  // namespace
 }  // namespace sorvane::store
