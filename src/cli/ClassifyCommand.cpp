@@ -27,20 +27,22 @@ int ClassifyFiles(const ClassifyOptions& options, std::ostream& out, std::ostrea
   ConsoleFilter running(data, &dnsbl);
   filter::Classifier& classifier = running.classifier();
 
-  // Each readable file becomes a record of the chain, keyed by its path.
+  // Each readable file becomes a record of the chain, keyed by its path, and
+  // is classified to the end (its DNS step included) before the next one is
+  // read, as if they arrived in this order: a junk verdict's checksum catches
+  // the exact copies among the messages before it. Only the verdict is
+  // printed, so a judged record's text goes: memory holds one message's
+  // text at a time, however many files there are.
   std::vector<std::pair<std::string, model::MailMessage*>> records;
   bool unread = false;
-  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread))
-    if (model::MailMessage* record = AddMessageRecord(store, file, err, unread)) records.emplace_back(file.shown, record);
-
-  // One message after the other, each to the end (its DNS step included),
-  // as if they arrived in this order: a junk verdict's checksum catches the
-  // exact copies among the messages before it.
-  {
+  for (const MessageFile& file : MessageFiles(options.paths, options.inputFolder, err, &unread)) {
+    model::MailMessage* record = AddMessageRecord(store, file, err, unread);
+    if (record == nullptr) continue;
+    records.emplace_back(file.shown, record);
     auto lock = store.Lock();
-    for (const auto& entry : records)
-      while (classifier.ClassifyStep(entry.second, lock) != 0) {
-      }
+    while (classifier.ClassifyStep(record, lock) != 0) {
+    }
+    ReleaseText(*record);
   }
 
   {

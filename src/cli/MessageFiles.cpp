@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/ConsoleText.h"
+#include "parse/BodyAnalyzer.h"
 #include "parse/TopFetch.h"
 #include "store/FileIo.h"
 
@@ -67,6 +68,14 @@ void FillAsFetched(model::MailMessage& record, const std::string& wholeMessage) 
   record.hasAttachment = fetched.hasAttachment;
   record.textComplete = fetched.textComplete;
   record.hasHeaders = 1;  // last: the engine takes the record from now on
+}
+
+void ReleaseText(model::MailMessage& record) {
+  // Swapped with empty ones: clear() would keep the memory.
+  std::string().swap(record.rawText);
+  std::string().swap(record.headerText);
+  std::string().swap(record.bodyText);
+  parse::ReleaseBodyAnalysis(record);
 }
 
 model::MailMessage* AddMessageRecord(model::ListStore& store, const MessageFile& file, std::ostream& err,

@@ -34,6 +34,10 @@ bool StartsWithMessageHeader(std::string_view bytes);
 // "TOP n 500"; sets hasHeaders last.
 void FillAsFetched(model::MailMessage& record, const std::string& wholeMessage);
 
+// Lets go of a judged record's texts and decoded parts; its verdict, sender,
+// links and checksum stay.
+void ReleaseText(model::MailMessage& record);
+
 // The file's message as a record of the chain, keyed by the name it is shown
 // by (a file named twice is one record). Null for a file that cannot be read
 // (named on `err`, sets `unreadable`) and for a folder's file that is no
