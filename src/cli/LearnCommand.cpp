@@ -67,9 +67,12 @@ int LearnFiles(const LearnOptions& options, std::ostream& out, std::ostream& err
     } else {
       TagAccept(classifier, *record, lock);
     }
-    // A file is no message of a mailbox: its tags are not kept.
+    // A file is no message of a mailbox: its tags are not kept. The lesson
+    // is taken: its text goes, so a folder of any size is learned in the
+    // memory of one message.
     record->withdrawn = 1;
     store.RemoveStatus(*record);
+    ReleaseText(*record);
     ++learned;
   }
 
