@@ -1,10 +1,12 @@
 // The window's parts that need no engine: the safe preview, the link
-// question, the reply link, the command line and the tray's look.
+// question, the reply link, the command line, the tray's look and the
+// new-mail sound.
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
 #include <QImage>
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -15,6 +17,7 @@
 #include "ui/MessagePreview.h"
 #include "ui/ReplyLink.h"
 #include "ui/SafeBrowser.h"
+#include "ui/SoundPlayer.h"
 #include "ui/TrayIcon.h"
 #include "ui/WidgetTestSupport.h"
 
@@ -178,6 +181,61 @@ TEST(TrayLookTest, TheTipSaysNewMailOrAChecking) {
   const TrayLook idle = LookOfTray(false, false);
   EXPECT_FALSE(idle.newMail);
   EXPECT_EQ(idle.tip, "Sorvane");
+}
+
+// A desktop player on PATH that notes what it was given and plays until a
+// stop file appears.
+class FakeSoundPlayer {
+ public:
+  FakeSoundPlayer() : path_(qgetenv("PATH")) {
+    const QString script = folder_.filePath("pw-play");
+    QFile out(script);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log().toUtf8() + "'\nwhile [ ! -e '" +
+               stopFile().toUtf8() + "' ]; do sleep 0.05; done\n"));
+    out.close();
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", folder_.path().toUtf8());
+  }
+  ~FakeSoundPlayer() { qputenv("PATH", path_); }
+
+  QString log() const { return folder_.filePath("played.txt"); }
+  QString stopFile() const { return folder_.filePath("stop"); }
+  QStringList played() const {
+    QFile in(log());
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  void Stop() const { QFile(stopFile()).open(QIODevice::WriteOnly); }
+
+ private:
+  QTemporaryDir folder_;
+  QByteArray path_;
+};
+
+TEST(SoundPlayerTest, PlaysThroughTheDesktopsPlayerOneSoundAtATime) {
+  QTemporaryDir sounds;
+  const QString sound = sounds.filePath("new mail; $(id).wav");  // handed over as one argument, no shell
+  QFile(sound).open(QIODevice::WriteOnly);
+  {
+    FakeSoundPlayer desktop;
+    SoundPlayer player;
+    EXPECT_FALSE(player.Play(sounds.filePath("missing.wav")));
+    ASSERT_TRUE(player.Play(sound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.played().size() == 1; }, 5000));
+    EXPECT_EQ(desktop.played().front(), sound);
+    EXPECT_FALSE(player.Play(sound));  // the first one still plays
+    desktop.Stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.Play(sound); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.played().size() == 2; }, 5000));
+  }
+  // Without a player nothing is started.
+  const QByteArray path = qgetenv("PATH");
+  QTemporaryDir empty;
+  qputenv("PATH", empty.path().toUtf8());
+  SoundPlayer player;
+  EXPECT_FALSE(player.Play(sound));
+  qputenv("PATH", path);
 }
 
 }  // namespace
