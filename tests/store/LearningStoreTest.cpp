@@ -152,26 +152,31 @@ TEST(LearningStore, ADatabaseThatCannotBeUsedIsReportedAndRebuiltEmpty) {
   }
 }
 
-TEST(LearningStore, HostileRowsAreReadWithinBounds) {
-  test::DataFolder folder;
+// Makes the folder's learning database and adds rows to it as a damaged or
+// hostile file could hold them.
+::testing::AssertionResult WriteRows(const std::string& sql) {
   test::RecordingErrors errors;
   {
     LearningStore learning;
     learning.Load(errors, true);
-    ASSERT_TRUE(learning.Save());
+    if (!learning.Save()) return ::testing::AssertionFailure() << "no database made";
   }
-  {
-    std::string ignored;
-    auto database = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored);
-    ASSERT_NE(database, nullptr);
-    // Counts below zero and beyond 32 bits, a lesson that is none, token
-    // lists of an odd length and far longer than a message can make.
-    ASSERT_TRUE(
-        database->Execute("INSERT INTO tokens VALUES(1, -5, 99999999999);"
-                          "INSERT INTO lessons VALUES(10, 7, x'00');"
-                          "INSERT INTO lessons VALUES(11, 1, x'0102030405060708090a');"
-                          "INSERT INTO lessons VALUES(12, 2, zeroblob(10000000));"));
-  }
+  std::string ignored;
+  auto database = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored);
+  if (database == nullptr || !database->Execute(sql)) return ::testing::AssertionFailure() << "rows not written";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LearningStore, HostileRowsAreReadWithinBounds) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  // Counts below zero and beyond 32 bits, a lesson that is none, token lists
+  // of an odd length and far longer than a message can make.
+  ASSERT_TRUE(
+      WriteRows("INSERT INTO tokens VALUES(1, -5, 99999999999);"
+                "INSERT INTO lessons VALUES(10, 7, x'00');"
+                "INSERT INTO lessons VALUES(11, 1, x'0102030405060708090a');"
+                "INSERT INTO lessons VALUES(12, 2, zeroblob(10000000));"));
   LearningStore learning;
   learning.Load(errors, false);
   EXPECT_EQ(errors.Transcript(), "");
@@ -187,18 +192,8 @@ TEST(LearningStore, HostileRowsAreReadWithinBounds) {
 TEST(LearningStore, LearningOnHostileCountsSavesWhatMemoryHolds) {
   test::DataFolder folder;
   test::RecordingErrors errors;
-  {
-    LearningStore learning;
-    learning.Load(errors, true);
-    ASSERT_TRUE(learning.Save());
-  }
-  {
-    std::string ignored;
-    auto database = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored);
-    ASSERT_NE(database, nullptr);
-    const auto pills = static_cast<int64_t>(filter::HashToken("pills"));
-    ASSERT_TRUE(database->Execute("INSERT INTO tokens VALUES(" + std::to_string(pills) + ", -5, 99999999999);"));
-  }
+  const auto pills = static_cast<int64_t>(filter::HashToken("pills"));
+  ASSERT_TRUE(WriteRows("INSERT INTO tokens VALUES(" + std::to_string(pills) + ", -5, 99999999999);"));
   LearningStore learning;
   learning.Load(errors, false);
   learning.filter.Teach(Analysed("offer", "cheap pills"), Lesson::Junk);

@@ -27,6 +27,7 @@
 #include "parse/TopFetch.h"
 #include "store/LearningStore.h"
 #include "support/FuzzCheck.h"
+#include "support/FuzzInput.h"
 
 namespace {
 
@@ -39,16 +40,6 @@ class QuietErrors : public common::ErrorReporter {
     return common::BoxAnswer::Ok;
   }
 };
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  while (true) {
-    const size_t end = text.find(separator);
-    pieces.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return pieces;
-    text.remove_prefix(end + 1);
-  }
-}
 
 const model::MailMessage& Message() {
   static const model::MailMessage message = [] {
@@ -105,13 +96,13 @@ void WriteRows(std::string_view input) {
     sqlite3_close(database);
     return;
   }
-  for (std::string_view row : Split(input, '\x1e')) {
+  for (std::string_view row : test::SplitFuzzInput(input, '\x1e')) {
     if (row.empty()) continue;
     const char* sql = row[0] == 't' ? "INSERT OR REPLACE INTO tokens VALUES(?, ?, ?)"
                                     : "INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)";
     sqlite3_stmt* write = nullptr;
     if (sqlite3_prepare_v2(database, sql, -1, &write, nullptr) != SQLITE_OK) continue;
-    const std::vector<std::string_view> values = Split(row.substr(1), '\x1f');
+    const std::vector<std::string_view> values = test::SplitFuzzInput(row.substr(1), '\x1f');
     for (int column = 0; column < 3 && column < static_cast<int>(values.size()); ++column) {
       const std::string_view value = values[column];
       const std::vector<filter::TokenHash>& tokens = Tokens();

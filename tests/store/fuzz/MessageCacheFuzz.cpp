@@ -19,20 +19,11 @@
 #include "store/CachedRecord.h"
 #include "store/MessageCache.h"
 #include "support/FuzzCheck.h"
+#include "support/FuzzInput.h"
 
 namespace {
 
 using namespace sorvane;
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  while (true) {
-    const size_t end = text.find(separator);
-    pieces.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return pieces;
-    text.remove_prefix(end + 1);
-  }
-}
 
 // In memory where the system has a folder for it: syncing the file on every
 // run would be most of the work.
@@ -53,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto database =
         store::SqliteDatabase::OpenOrRebuild(path, store::kMessageCacheVersion, store::CachedRecordSchema(), problem);
     FUZZ_CHECK(database != nullptr);
-    for (std::string_view row : Split(input, '\x1e')) {
+    for (std::string_view row : test::SplitFuzzInput(input, '\x1e')) {
       store::SqliteDatabase::Statement write = database->Prepare(store::WriteCachedRecordSql());
-      const std::vector<std::string_view> values = Split(row, '\x1f');
+      const std::vector<std::string_view> values = test::SplitFuzzInput(row, '\x1f');
       for (int column = 0; column < store::CachedRecordColumns() && column < static_cast<int>(values.size());
            ++column) {
         const std::string_view value = values[column];
