@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "common/TextUtil.h"
+
 namespace sorvane::filter {
 namespace {
 
 constexpr std::array<std::string_view, 5> kListFields = {"list-id", "list-post", "x-beenthere", "mailing-list",
                                                         "x-mailman-version"};
-
-bool SameFolded(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 std::string_view WithoutLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
@@ -36,7 +29,7 @@ bool IsListMail(std::string_view headerText) {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos || line.empty() || line[0] == ' ' || line[0] == '\t') continue;
     for (std::string_view name : kListFields)
-      if (SameFolded(line.substr(0, colon), name)) return true;
+      if (common::EqualsNoCase(line.substr(0, colon), name)) return true;
   }
   return false;
 }

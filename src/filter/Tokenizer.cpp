@@ -169,7 +169,7 @@ class TokenWalker {
   void HeaderFields(std::string_view header) {
     // Received fields come latest hop first: the list's own hops lie between
     // the reader's and the poster's.
-    const size_t hops = FieldCount(header, kReceived);
+    const size_t hops = listMail_ ? FieldCount(header, kReceived) : 0;
     const size_t listHopsEnd = listMail_ && hops > kListOriginHops ? hops - kListOriginHops : 0;
     size_t hopsSeen = 0;
     const ValueField* field = nullptr;  // of the line being read; null: not taken
@@ -262,17 +262,22 @@ class TokenWalker {
     return type == "text/plain" || type == "text" || (type.empty() && part.name.empty());
   }
 
-  static std::string PlainText(const model::MimePart& part) {
-    return part.decoded.empty() ? part.text : parse::PartText(part);
+  // A plain text part's text: its own bytes when they need no decoding,
+  // else decoded into `decoded`.
+  static std::string_view PlainText(const model::MimePart& part, std::string& decoded) {
+    if (part.decoded.empty()) return part.text;
+    decoded = parse::PartText(part);
+    return decoded;
   }
 
   // The footer that a list server appended: to the text of the message's
   // last plain text part.
   void NoteListFooter(const model::MailMessage& message) {
-    std::string text;
+    std::string decoded;
+    std::string_view text;
     if (message.parts.empty()) text = message.bodyText;
     for (auto part = message.parts.rbegin(); part != message.parts.rend() && text.empty(); ++part)
-      if (IsPlainText(*part)) text = PlainText(*part);
+      if (IsPlainText(*part)) text = PlainText(*part, decoded);
     listFooter_ = text.substr(ListFooterStart(text));
   }
 
@@ -293,7 +298,8 @@ class TokenWalker {
     } else if (type == "message/rfc822") {
       Words("", parse::HtmlToText(parse::PartText(part)).text);
     } else if (IsPlainText(part)) {
-      Words("", PlainText(part));
+      std::string decoded;
+      Words("", PlainText(part, decoded));
     }
   }
 
