@@ -8,24 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "common/ErrorReporter.h"
 #include "model/ListDate.h"
 #include "store/Persistence.h"
+#include "support/QuietErrors.h"
 
 namespace {
 
 using namespace sorvane;
 namespace fs = std::filesystem;
-
-class QuietErrors : public common::ErrorReporter {
- public:
-  std::string ReportError(const std::string& message, int code, const std::string& detail) override {
-    return common::FormatErrorText(message, code, detail);
-  }
-  common::BoxAnswer ShowAppMessage(const std::string&, const std::string&, common::BoxKind) override {
-    return common::BoxAnswer::Ok;
-  }
-};
 
 void Write(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -64,7 +54,7 @@ void BM_LoadAll(benchmark::State& state) {
   model::ListStore store;
   store::AppConfig config;
   filter::DictionarySet dictionaries;
-  QuietErrors errors;
+  test::QuietErrors errors;
   store::Persistence persistence(store, config, dictionaries, errors);
   for (auto _ : state) {
     if (store::LoadAll(persistence) != 1) state.SkipWithError("LoadAll failed");
@@ -80,7 +70,7 @@ void BM_SaveAll(benchmark::State& state) {
   model::ListStore store;
   store::AppConfig config;
   filter::DictionarySet dictionaries;
-  QuietErrors errors;
+  test::QuietErrors errors;
   store::Persistence persistence(store, config, dictionaries, errors);
   store::LoadAll(persistence);
   for (auto _ : state) store::SaveAll(persistence);

@@ -57,6 +57,22 @@ class OpenedFiles : public QObject {
   void Open(const QUrl& url) { urls.push_back(url); }
 };
 
+// Accepts every file dialog that opens (its proposed path) while it lives.
+class AcceptingFileDialogs {
+ public:
+  AcceptingFileDialogs() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+};
+
 std::string Base64(const std::string& bytes) {
   return QByteArray::fromStdString(bytes).toBase64().toStdString();
 }
@@ -312,13 +328,7 @@ TEST_F(MessageWindowTest, AttachmentsAreSavedUnlessDangerousAndOpenedUnlessTheyC
 
   OpenedFiles opened;
   QDesktopServices::setUrlHandler("file", &opened, "Open");
-  QTimer save;
-  save.setInterval(20);
-  QObject::connect(&save, &QTimer::timeout, [] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-      QMetaObject::invokeMethod(dialog, "accept");
-  });
-  save.start();
+  AcceptingFileDialogs saving;
   auto activate = [&](int row) {
     emit window->attachments()->itemActivated(window->attachments()->topLevelItem(row), 0);
   };
@@ -362,13 +372,7 @@ TEST_F(MessageWindowTest, TheQuarantinedCopysAttachmentIsSavedWhole) {
 
   OpenedFiles opened;
   QDesktopServices::setUrlHandler("file", &opened, "Open");
-  QTimer save;
-  save.setInterval(20);
-  QObject::connect(&save, &QTimer::timeout, [] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-      QMetaObject::invokeMethod(dialog, "accept");
-  });
-  save.start();
+  AcceptingFileDialogs saving;
   emit window.attachments()->itemActivated(window.attachments()->topLevelItem(0), 0);
   QDesktopServices::unsetUrlHandler("file");
   EXPECT_TRUE(answerer.boxes.empty()) << answerer.Transcript().toStdString();

@@ -28,18 +28,11 @@
 #include "store/LearningStore.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
+#include "support/QuietErrors.h"
 
 namespace {
 
 using namespace sorvane;
-
-class QuietErrors : public common::ErrorReporter {
- public:
-  std::string ReportError(const std::string& message, int, const std::string&) override { return message; }
-  common::BoxAnswer ShowAppMessage(const std::string&, const std::string&, common::BoxKind) override {
-    return common::BoxAnswer::Ok;
-  }
-};
 
 const model::MailMessage& Message() {
   static const model::MailMessage message = [] {
@@ -88,7 +81,7 @@ void RemoveDatabase() {
 void WriteRows(std::string_view input) {
   {
     store::LearningStore creator;
-    QuietErrors errors;
+    test::QuietErrors errors;
     creator.Load(errors, /*firstStart=*/true);  // makes the empty database
   }
   sqlite3* database = nullptr;
@@ -136,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RemoveDatabase();
   WriteRows(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  QuietErrors errors;
+  test::QuietErrors errors;
   store::LearningStore first;
   first.Load(errors, /*firstStart=*/false);
   const filter::LearnedVerdict verdict = first.filter.Judge(Message());
