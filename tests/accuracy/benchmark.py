@@ -17,6 +17,13 @@ bogofilter learns the same messages (-n, -s in bulk mode) and classifies the
 measured part in bulk mode (-B), which learns nothing; "S" counts as caught,
 its unsure band ("U") does not.
 
+As bogofilter's shipped cut-offs leave much of the junk unsure, a second
+table compares the two filters on their scores alone: for each, the most
+junk caught at the cut-off that junks at most a given share of the
+legitimate mail (points of each filter's ROC curve). sorvane-cli's messages
+decided before the learning filter (a listed sender, a rule, a checksum)
+keep their verdict there.
+
 Usage: benchmark.py --corpus DIR --cli PATH --work DIR [--timing-messages N] [--jobs N]
 """
 
@@ -35,6 +42,10 @@ import time
 SMALL_TRAINING = 200
 # Runs of each program in the timing, after one unreported warm-up run each.
 TIMED_RUNS = 5
+# The shares of legitimate mail junked at which the filters' scores are
+# compared. Not lower: sorvane-cli prints its score with two decimals, and
+# on a few hundred good messages one at "1.00" would tie with most junk.
+JUNKED_LIMITS = (0.005, 0.01)
 # Files that any command may write into the data folder, whatever it measures.
 WRITTEN_BY_ANY_COMMAND = {"ErrorLog.txt"}
 
@@ -211,6 +222,36 @@ def breakdown(label, files, verdicts, junked):
         print(f"    {label}: " + ", ".join(f"{name} {count}" for name, count in top))
 
 
+def ranking(verdict):
+    """A verdict as a number that orders messages from good to junk: the
+    filter's score, or for a message decided without one, its verdict."""
+    if verdict["score"] in ("", "-"):
+        return 2.0 if verdict["junked"] else -1.0
+    return float(verdict["score"])
+
+
+def best_cutoff_catch(junk, good, verdicts, limit):
+    """The most junk caught by a cut-off on the ranking that junks at most
+    `limit` of the good messages (ties at the cut-off all junked)."""
+    allowed = int(limit * len(good))
+    good_ranks = sorted((ranking(verdicts[f]) for f in good), reverse=True)
+    # Junk ranked above the (allowed+1)-th best good score is caught without junking more.
+    bar = good_ranks[allowed] if allowed < len(good_ranks) else float("-inf")
+    return sum(ranking(verdicts[f]) > bar for f in junk), allowed
+
+
+def print_cutoff_table(rows, junk, good):
+    print("\nOn the scores alone, at each filter's best cut-off (junk caught)\n")
+    headers = [f"at most {100 * limit:g} % junked ({int(limit * len(good))})" for limit in JUNKED_LIMITS]
+    print(f"| {'training':<34} | {'filter':<11} | " + " | ".join(f"{h:<26}" for h in headers) + " |")
+    print(f"|{'-' * 36}|{'-' * 13}|" + "|".join("-" * 28 for _ in headers) + "|")
+    for label, name, verdicts, _ in rows:
+        if all(ranking(verdicts[f]) in (2.0, -1.0) for f in junk + good):
+            continue  # no scores: untrained
+        cells = [percent(best_cutoff_catch(junk, good, verdicts, limit)[0], len(junk)) for limit in JUNKED_LIMITS]
+        print(f"| {label:<34} | {name:<11} | " + " | ".join(f"{c:<26}" for c in cells) + " |")
+
+
 def timed(command, ok_codes):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
@@ -315,6 +356,8 @@ def main(argv):
                       f"{sum(verdicts[f]['unsure'] for f in measure_good)}")
         print(f"| {label:<34} | {name:<11} | {percent(caught, len(measure_junk)):<20} | "
               f"{percent(junked, len(measure_good)):<20} | {unsure:<18} |")
+
+    print_cutoff_table(rows, measure_junk, measure_good)
 
     print("\nWhat decided (sorvane-cli; per-message verdicts in the work folder's verdicts-*.tsv):")
     for label, name, verdicts, seconds in rows:
