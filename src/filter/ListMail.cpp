@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/TextUtil.h"
+#include "filter/HeaderFieldNames.h"
 
 namespace sorvane::filter {
 namespace {
@@ -21,17 +22,10 @@ bool IsFooterDelimiter(std::string_view line) { return line == "--" || line.subs
 }  // namespace
 
 bool IsListMail(std::string_view headerText) {
-  size_t position = 0;
-  while (position < headerText.size()) {
-    const size_t end = std::min(headerText.find('\n', position), headerText.size());
-    const std::string_view line = headerText.substr(position, end - position);
-    position = end + 1;
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || line.empty() || line[0] == ' ' || line[0] == '\t') continue;
-    for (std::string_view name : kListFields)
-      if (common::EqualsNoCase(line.substr(0, colon), name)) return true;
-  }
-  return false;
+  return AnyFieldName(headerText, [](std::string_view name) {
+    return std::any_of(kListFields.begin(), kListFields.end(),
+                       [name](std::string_view listField) { return common::EqualsNoCase(name, listField); });
+  });
 }
 
 size_t ListFooterStart(std::string_view text) {

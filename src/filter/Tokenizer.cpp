@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "filter/HeaderFieldNames.h"
 #include "filter/ListMail.h"
 #include "parse/Entities.h"
 #include "parse/HtmlToText.h"
@@ -196,14 +197,10 @@ class TokenWalker {
   // How many fields of the kind `wanted` the header holds.
   static size_t FieldCount(std::string_view header, const ValueField* wanted) {
     size_t count = 0;
-    size_t position = 0;
-    while (position < header.size()) {
-      const size_t end = std::min(header.find('\n', position), header.size());
-      const std::string_view line = header.substr(position, end - position);
-      position = end + 1;
-      const size_t colon = line.find(':');
-      if (colon != std::string_view::npos && FieldNamed(line.substr(0, colon)) == wanted) ++count;
-    }
+    AnyFieldName(header, [&](std::string_view name) {
+      count += FieldNamed(name) == wanted;
+      return false;
+    });
     return count;
   }
 

@@ -155,8 +155,7 @@ std::string SaveAttachment(const MessageKey& key, const std::string& partName, A
     incomplete = Incomplete(*message);
   }
   if (incomplete && !CompleteMessage(key, services)) {
-    services.errors.ShowAppMessage("Unable to retrieve complete message.  Attachment was not saved.", "Warning",
-                                   common::BoxButtons::Ok);
+    services.errors.ShowAppMessage(kAttachmentNotSaved, "Warning", common::BoxButtons::Ok);
     return {};
   }
 

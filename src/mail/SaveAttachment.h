@@ -23,6 +23,9 @@ struct AttachmentServices {
 // Where the save dialog starts, relative to the data folder.
 inline constexpr const char* kAttachFolder = "attach";
 
+// Shown when the whole message, and so the attachment, cannot be had.
+inline constexpr const char* kAttachmentNotSaved = "Unable to retrieve complete message.  Attachment was not saved.";
+
 // The name proposed in the save dialog for an attachment name (its
 // surrounding double quotes already removed): only its last path component,
 // without control bytes or trailing blanks and dots; "attachment" when

@@ -375,8 +375,7 @@ void MessageWindow::SaveAttachment(QTreeWidgetItem* item) {
     if (std::optional<model::MailMessage> whole = reader_.DetachedWhole())
       mail::SaveAttachment(*whole, partName, services);
     else
-      ui_.ShowAppMessage("Unable to retrieve complete message.  Attachment was not saved.", "Warning",
-                         common::BoxButtons::Ok);
+      ui_.ShowAppMessage(mail::kAttachmentNotSaved, "Warning", common::BoxButtons::Ok);
     return;
   }
   const std::optional<app::MessageView> view = reader_.View(key_);
