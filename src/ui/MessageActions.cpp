@@ -1,7 +1,6 @@
 #include "ui/MessageActions.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
@@ -11,20 +10,9 @@
 #include "ui/MessageBoxes.h"
 #include "ui/MessageTable.h"
 #include "ui/ReplyLink.h"
+#include "ui/WaitCursor.h"
 
 namespace sorvane::ui {
-namespace {
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
 
 MessageActions::MessageActions(MessageTable& table, app::TagCommands& tags, const WindowHooks& hooks, QWidget* window,
                                std::function<void()> refresh, std::function<model::Bin()> bin)

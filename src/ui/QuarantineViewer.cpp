@@ -1,6 +1,5 @@
 #include "ui/QuarantineViewer.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -16,6 +15,7 @@
 #include "ui/CommandWindows.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MessageWindow.h"
+#include "ui/WaitCursor.h"
 
 namespace sorvane::ui {
 namespace {
@@ -23,15 +23,6 @@ namespace {
 using Column = app::QuarantineListModel::Column;
 
 constexpr int kWidths[Column::ColumnCount] = {90, 90, 150, 170, 330, 90, 150};
-
-// The wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QPushButton* Button(const QString& caption, const char* name) {
   auto* button = new QPushButton(caption);
