@@ -24,7 +24,13 @@ legitimate mail (points of each filter's ROC curve). sorvane-cli's messages
 decided before the learning filter (a listed sender, a rule, a checksum)
 keep their verdict there.
 
-Usage: benchmark.py --corpus DIR --cli PATH --work DIR [--timing-messages N] [--jobs N]
+With --folds K the training part is also cross-validated: each of K folds
+(chosen by a hash of the file name) is measured by both filters trained on
+the others, and both tables are printed over all the folds together: the
+training part's two thousand messages, each measured once, make steadier
+figures than the measured part's thousand.
+
+Usage: benchmark.py --corpus DIR --cli PATH --work DIR [--timing-messages N] [--jobs N] [--folds K]
 """
 
 import argparse
@@ -222,6 +228,19 @@ def breakdown(label, files, verdicts, junked):
         print(f"    {label}: " + ", ".join(f"{name} {count}" for name, count in top))
 
 
+def print_verdict_table(rows, junk, good):
+    print(f"| {'training':<34} | {'filter':<11} | {'junk caught':<20} | {'legitimate junked':<20} | unsure (junk/good) |")
+    print(f"|{'-' * 36}|{'-' * 13}|{'-' * 22}|{'-' * 22}|{'-' * 20}|")
+    for label, name, verdicts, _ in rows:
+        caught = sum(verdicts[f]["junked"] for f in junk)
+        junked = sum(verdicts[f]["junked"] for f in good)
+        unsure = "-"
+        if name == "bogofilter":
+            unsure = f"{sum(verdicts[f]['unsure'] for f in junk)}/{sum(verdicts[f]['unsure'] for f in good)}"
+        print(f"| {label:<34} | {name:<11} | {percent(caught, len(junk)):<20} | "
+              f"{percent(junked, len(good)):<20} | {unsure:<18} |")
+
+
 def ranking(verdict):
     """A verdict as a number that orders messages from good to junk: the
     filter's score, or for a message decided without one, its verdict."""
@@ -250,6 +269,35 @@ def print_cutoff_table(rows, junk, good):
             continue  # no scores: untrained
         cells = [percent(best_cutoff_catch(junk, good, verdicts, limit)[0], len(junk)) for limit in JUNKED_LIMITS]
         print(f"| {label:<34} | {name:<11} | " + " | ".join(f"{c:<26}" for c in cells) + " |")
+
+
+def fold_of(path, folds):
+    """A message's fold in the cross-validation, by a hash of its name."""
+    return hashlib.sha256(("fold:" + os.path.basename(path)).encode()).digest()[0] % folds
+
+
+def cross_validation(sorvane, bogofilter, train_junk, train_good, folds, work):
+    """Each fold of the training part measured by both filters trained on the
+    other folds (200 + 200 of their messages, and all of them). Returns rows
+    as for the measured part, each with the verdicts of all the folds."""
+    verdicts = {}
+    for fold in range(folds):
+        measured = [p for p in train_junk + train_good if fold_of(p, folds) == fold]
+        rest_junk = [p for p in train_junk if fold_of(p, folds) != fold]
+        rest_good = [p for p in train_good if fold_of(p, folds) != fold]
+        trainings = [("small", pick(rest_junk, SMALL_TRAINING, "small:"), pick(rest_good, SMALL_TRAINING, "small:")),
+                     ("all", rest_junk, rest_good)]
+        for size, junk, good in trainings:
+            base = os.path.join(work, f"fold-{fold}-{size}")
+            junk_folder = linked_folder(os.path.join(base, "junk"), junk)
+            good_folder = linked_folder(os.path.join(base, "good"), good)
+            if sorvane.can_learn:
+                folder = sorvane.trained_folder(os.path.join(base, "sorvane"), junk_folder, good_folder)
+                verdicts.setdefault((size, "sorvane-cli"), {}).update(sorvane.verdicts(folder, measured))
+            db = bogofilter.trained_folder(os.path.join(base, "bogofilter"), junk, good)
+            verdicts.setdefault((size, "bogofilter"), {}).update(bogofilter.verdicts(db, measured))
+    labels = {"small": f"{SMALL_TRAINING} junk + {SMALL_TRAINING} good", "all": "all other folds"}
+    return [(labels[size], name, found, 0.0) for (size, name), found in verdicts.items()]
 
 
 def timed(command, ok_codes):
@@ -294,6 +342,8 @@ def main(argv):
     parser.add_argument("--work", required=True, help="a folder for data folders and results (emptied)")
     parser.add_argument("--timing-messages", type=int, default=3000)
     parser.add_argument("--jobs", type=int, default=2, help="classify processes at a time")
+    parser.add_argument("--folds", type=int, default=0,
+                        help="also cross-validate over the training part in this many folds (steadier figures)")
     args = parser.parse_args(argv)
     sys.stdout.reconfigure(line_buffering=True)
 
@@ -345,19 +395,15 @@ def main(argv):
 
     print(f"\nTraining part: {len(train_junk)} junk, {len(train_good)} good; "
           f"measured part: {len(measure_junk)} junk, {len(measure_good)} good\n")
-    print(f"| {'training':<34} | {'filter':<11} | {'junk caught':<20} | {'legitimate junked':<20} | unsure (junk/good) |")
-    print(f"|{'-' * 36}|{'-' * 13}|{'-' * 22}|{'-' * 22}|{'-' * 20}|")
-    for label, name, verdicts, _ in rows:
-        caught = sum(verdicts[f]["junked"] for f in measure_junk)
-        junked = sum(verdicts[f]["junked"] for f in measure_good)
-        unsure = "-"
-        if name == "bogofilter":
-            unsure = (f"{sum(verdicts[f]['unsure'] for f in measure_junk)}/"
-                      f"{sum(verdicts[f]['unsure'] for f in measure_good)}")
-        print(f"| {label:<34} | {name:<11} | {percent(caught, len(measure_junk)):<20} | "
-              f"{percent(junked, len(measure_good)):<20} | {unsure:<18} |")
-
+    print_verdict_table(rows, measure_junk, measure_good)
     print_cutoff_table(rows, measure_junk, measure_good)
+
+    if args.folds > 1:
+        folded = cross_validation(sorvane, bogofilter, train_junk, train_good, args.folds, work)
+        print(f"\n{args.folds}-fold cross-validation over the training part ({len(train_junk)} junk, "
+              f"{len(train_good)} good, each measured once)\n")
+        print_verdict_table(folded, train_junk, train_good)
+        print_cutoff_table(folded, train_junk, train_good)
 
     print("\nWhat decided (sorvane-cli; per-message verdicts in the work folder's verdicts-*.tsv):")
     for label, name, verdicts, seconds in rows:
