@@ -47,7 +47,7 @@ import time
 # The tagged messages of the small training, of each kind.
 SMALL_TRAINING = 200
 # Runs of each program in the timing, after one unreported warm-up run each.
-TIMED_RUNS = 5
+TIMED_RUNS = 11
 # The shares of legitimate mail junked at which the filters' scores are
 # compared. Not lower: sorvane-cli prints its score with two decimals, and
 # on a few hundred good messages one at "1.00" would tie with most junk.
@@ -314,7 +314,7 @@ def timed(command, ok_codes):
 
 def timing(programs, count):
     """Whole-process classification of the same files by each program, run
-    alternately; the median wall and CPU time of each."""
+    alternately; the median wall and CPU time of each, and of the ratios."""
     for _, command, ok_codes in programs:
         timed(command, ok_codes)  # warm-up: the files and programs in the page cache
     results = {name: [] for name, _, _ in programs}
@@ -324,15 +324,19 @@ def timing(programs, count):
     print(f"\nWhole-process classification of {count} messages (median of {TIMED_RUNS} runs, one process each)\n")
     print(f"| {'program':<38} | {'wall':>9} | {'CPU':>9} | {'per message':>11} |")
     print(f"|{'-' * 40}|{'-' * 11}|{'-' * 11}|{'-' * 13}|")
-    medians = {}
     for name, _, _ in programs:
         wall = statistics.median(r[0] for r in results[name])
         cpu = statistics.median(r[1] for r in results[name])
-        medians[name] = (wall, cpu)
         print(f"| {name:<38} | {wall:7.3f} s | {cpu:7.3f} s | {1000 * wall / count:8.3f} ms |")
-    first, (wall_a, cpu_a) = next(iter(medians.items()))
-    for other, (wall_b, cpu_b) in list(medians.items())[1:]:
-        print(f"{other} / {first}: {wall_b / wall_a:.2f}x the wall time, {cpu_b / cpu_a:.2f}x the CPU time")
+    # The ratios are taken round by round, each run against the first
+    # program's run of the same round, so that a stretch in which the machine
+    # is slower moves both sides alike.
+    first = programs[0][0]
+    for other, _, _ in programs[1:]:
+        pairs = list(zip(results[other], results[first]))
+        wall = statistics.median(b[0] / a[0] for b, a in pairs)
+        cpu = statistics.median(b[1] / a[1] for b, a in pairs)
+        print(f"{other} / {first}: {wall:.2f}x the wall time, {cpu:.2f}x the CPU time (median of the {len(pairs)} pairs)")
 
 
 def main(argv):
