@@ -256,7 +256,7 @@ def best_cutoff_catch(junk, good, verdicts, limit):
     good_ranks = sorted((ranking(verdicts[f]) for f in good), reverse=True)
     # Junk ranked above the (allowed+1)-th best good score is caught without junking more.
     bar = good_ranks[allowed] if allowed < len(good_ranks) else float("-inf")
-    return sum(ranking(verdicts[f]) > bar for f in junk), allowed
+    return sum(ranking(verdicts[f]) > bar for f in junk)
 
 
 def print_cutoff_table(rows, junk, good):
@@ -267,7 +267,7 @@ def print_cutoff_table(rows, junk, good):
     for label, name, verdicts, _ in rows:
         if all(ranking(verdicts[f]) in (2.0, -1.0) for f in junk + good):
             continue  # no scores: untrained
-        cells = [percent(best_cutoff_catch(junk, good, verdicts, limit)[0], len(junk)) for limit in JUNKED_LIMITS]
+        cells = [percent(best_cutoff_catch(junk, good, verdicts, limit), len(junk)) for limit in JUNKED_LIMITS]
         print(f"| {label:<34} | {name:<11} | " + " | ".join(f"{c:<26}" for c in cells) + " |")
 
 
@@ -336,7 +336,8 @@ def timing(programs, count):
         pairs = list(zip(results[other], results[first]))
         wall = statistics.median(b[0] / a[0] for b, a in pairs)
         cpu = statistics.median(b[1] / a[1] for b, a in pairs)
-        print(f"{other} / {first}: {wall:.2f}x the wall time, {cpu:.2f}x the CPU time (median of the {len(pairs)} pairs)")
+        print(f"{other} / {first}: {wall:.2f}x the wall time, {cpu:.2f}x the CPU time "
+              f"(median of the {len(pairs)} pairs)")
 
 
 def main(argv):
