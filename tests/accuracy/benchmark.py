@@ -241,19 +241,27 @@ def print_verdict_table(rows, junk, good):
               f"{percent(junked, len(good)):<20} | {unsure:<18} |")
 
 
+# The ranks of verdicts reached without a score: beyond every score.
+RANK_JUNKED = 2.0
+RANK_PASSED = -1.0
+
+
 def ranking(verdict):
     """A verdict as a number that orders messages from good to junk: the
     filter's score, or for a message decided without one, its verdict."""
     if verdict["score"] in ("", "-"):
-        return 2.0 if verdict["junked"] else -1.0
+        return RANK_JUNKED if verdict["junked"] else RANK_PASSED
     return float(verdict["score"])
 
 
 def best_cutoff_catch(junk, good, verdicts, limit):
     """The most junk caught by a cut-off on the ranking that junks at most
-    `limit` of the good messages (ties at the cut-off all junked)."""
+    `limit` of the good messages (ties at the cut-off all junked); None when
+    more good messages than that were junked without a score."""
     allowed = int(limit * len(good))
     good_ranks = sorted((ranking(verdicts[f]) for f in good), reverse=True)
+    if allowed < len(good_ranks) and good_ranks[allowed] == RANK_JUNKED:
+        return None
     # Junk ranked above the (allowed+1)-th best good score is caught without junking more.
     bar = good_ranks[allowed] if allowed < len(good_ranks) else float("-inf")
     return sum(ranking(verdicts[f]) > bar for f in junk)
@@ -265,9 +273,10 @@ def print_cutoff_table(rows, junk, good):
     print(f"| {'training':<34} | {'filter':<11} | " + " | ".join(f"{h:<26}" for h in headers) + " |")
     print(f"|{'-' * 36}|{'-' * 13}|" + "|".join("-" * 28 for _ in headers) + "|")
     for label, name, verdicts, _ in rows:
-        if all(ranking(verdicts[f]) in (2.0, -1.0) for f in junk + good):
+        if all(ranking(verdicts[f]) in (RANK_JUNKED, RANK_PASSED) for f in junk + good):
             continue  # no scores: untrained
-        cells = [percent(best_cutoff_catch(junk, good, verdicts, limit), len(junk)) for limit in JUNKED_LIMITS]
+        catches = [best_cutoff_catch(junk, good, verdicts, limit) for limit in JUNKED_LIMITS]
+        cells = ["not met" if caught is None else percent(caught, len(junk)) for caught in catches]
         print(f"| {label:<34} | {name:<11} | " + " | ".join(f"{c:<26}" for c in cells) + " |")
 
 
