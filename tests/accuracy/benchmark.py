@@ -47,7 +47,7 @@ import time
 # The tagged messages of the small training, of each kind.
 SMALL_TRAINING = 200
 # Runs of each program in the timing, after one unreported warm-up run each.
-TIMED_RUNS = 11
+TIMED_RUNS = 21
 # The shares of legitimate mail junked at which the filters' scores are
 # compared. Not lower: sorvane-cli prints its score with two decimals, and
 # on a few hundred good messages one at "1.00" would tie with most junk.
