@@ -254,11 +254,16 @@ def ranking(verdict):
     return float(verdict["score"])
 
 
+def allowed_junked(limit, good_count):
+    """How many good messages a share `limit` of them allows to be junked."""
+    return int(limit * good_count)
+
+
 def best_cutoff_catch(junk, good, verdicts, limit):
     """The most junk caught by a cut-off on the ranking that junks at most
     `limit` of the good messages (ties at the cut-off all junked); None when
     more good messages than that were junked without a score."""
-    allowed = int(limit * len(good))
+    allowed = allowed_junked(limit, len(good))
     good_ranks = sorted((ranking(verdicts[f]) for f in good), reverse=True)
     if allowed < len(good_ranks) and good_ranks[allowed] == RANK_JUNKED:
         return None
@@ -269,7 +274,7 @@ def best_cutoff_catch(junk, good, verdicts, limit):
 
 def print_cutoff_table(rows, junk, good):
     print("\nOn the scores alone, at each filter's best cut-off (junk caught)\n")
-    headers = [f"at most {100 * limit:g} % junked ({int(limit * len(good))})" for limit in JUNKED_LIMITS]
+    headers = [f"at most {100 * limit:g} % junked ({allowed_junked(limit, len(good))})" for limit in JUNKED_LIMITS]
     print(f"| {'training':<34} | {'filter':<11} | " + " | ".join(f"{h:<26}" for h in headers) + " |")
     print(f"|{'-' * 36}|{'-' * 13}|" + "|".join("-" * 28 for _ in headers) + "|")
     for label, name, verdicts, _ in rows:
