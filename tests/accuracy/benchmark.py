@@ -28,9 +28,13 @@ With --folds K the training part is also cross-validated: each of K folds
 (chosen by a hash of the file name) is measured by both filters trained on
 the others, and both tables are printed over all the folds together: the
 training part's two thousand messages, each measured once, make steadier
-figures than the measured part's thousand.
+figures than the measured part's thousand. With --folds-over all the folds
+are cut from both parts together: with ten folds each filter then learns
+nine tenths of the whole training half, which is the closest this benchmark
+comes to learning all of it.
 
 Usage: benchmark.py --corpus DIR --cli PATH --work DIR [--timing-messages N] [--jobs N] [--folds K]
+                    [--folds-over training|all]
 """
 
 import argparse
@@ -49,9 +53,11 @@ SMALL_TRAINING = 200
 # Runs of each program in the timing, after one unreported warm-up run each.
 TIMED_RUNS = 21
 # The shares of legitimate mail junked at which the filters' scores are
-# compared. Not lower: sorvane-cli prints its score with two decimals, and
-# on a few hundred good messages one at "1.00" would tie with most junk.
-JUNKED_LIMITS = (0.005, 0.01)
+# compared. A share is left out where it allows fewer than
+# FEWEST_ALLOWED_JUNKED messages: sorvane-cli prints its score with two
+# decimals, so the one good message at "1.00" would tie with most junk.
+JUNKED_LIMITS = (0.0025, 0.005, 0.01)
+FEWEST_ALLOWED_JUNKED = 2
 # Files that any command may write into the data folder, whatever it measures.
 WRITTEN_BY_ANY_COMMAND = {"ErrorLog.txt"}
 
@@ -274,13 +280,14 @@ def best_cutoff_catch(junk, good, verdicts, limit):
 
 def print_cutoff_table(rows, junk, good):
     print("\nOn the scores alone, at each filter's best cut-off (junk caught)\n")
-    headers = [f"at most {100 * limit:g} % junked ({allowed_junked(limit, len(good))})" for limit in JUNKED_LIMITS]
+    limits = [limit for limit in JUNKED_LIMITS if allowed_junked(limit, len(good)) >= FEWEST_ALLOWED_JUNKED]
+    headers = [f"at most {100 * limit:g} % junked ({allowed_junked(limit, len(good))})" for limit in limits]
     print(f"| {'training':<34} | {'filter':<11} | " + " | ".join(f"{h:<26}" for h in headers) + " |")
     print(f"|{'-' * 36}|{'-' * 13}|" + "|".join("-" * 28 for _ in headers) + "|")
     for label, name, verdicts, _ in rows:
         if all(ranking(verdicts[f]) in (RANK_JUNKED, RANK_PASSED) for f in junk + good):
             continue  # no scores: untrained
-        catches = [best_cutoff_catch(junk, good, verdicts, limit) for limit in JUNKED_LIMITS]
+        catches = [best_cutoff_catch(junk, good, verdicts, limit) for limit in limits]
         cells = ["not met" if caught is None else percent(caught, len(junk)) for caught in catches]
         print(f"| {label:<34} | {name:<11} | " + " | ".join(f"{c:<26}" for c in cells) + " |")
 
@@ -291,7 +298,7 @@ def fold_of(path, folds):
 
 
 def cross_validation(sorvane, bogofilter, train_junk, train_good, folds, work):
-    """Each fold of the training part measured by both filters trained on the
+    """Each fold of the given messages measured by both filters trained on the
     other folds (200 + 200 of their messages, and all of them). Returns rows
     as for the measured part, each with the verdicts of all the folds."""
     verdicts = {}
@@ -363,6 +370,8 @@ def main(argv):
     parser.add_argument("--jobs", type=int, default=2, help="classify processes at a time")
     parser.add_argument("--folds", type=int, default=0,
                         help="also cross-validate over the training part in this many folds (steadier figures)")
+    parser.add_argument("--folds-over", choices=("training", "all"), default="training",
+                        help="cut the folds from the training part, or from both parts together")
     args = parser.parse_args(argv)
     sys.stdout.reconfigure(line_buffering=True)
 
@@ -418,11 +427,15 @@ def main(argv):
     print_cutoff_table(rows, measure_junk, measure_good)
 
     if args.folds > 1:
-        folded = cross_validation(sorvane, bogofilter, train_junk, train_good, args.folds, work)
-        print(f"\n{args.folds}-fold cross-validation over the training part ({len(train_junk)} junk, "
-              f"{len(train_good)} good, each measured once)\n")
-        print_verdict_table(folded, train_junk, train_good)
-        print_cutoff_table(folded, train_junk, train_good)
+        if args.folds_over == "all":
+            fold_junk, fold_good, over = train_junk + measure_junk, train_good + measure_good, "both parts"
+        else:
+            fold_junk, fold_good, over = train_junk, train_good, "the training part"
+        folded = cross_validation(sorvane, bogofilter, fold_junk, fold_good, args.folds, work)
+        print(f"\n{args.folds}-fold cross-validation over {over} ({len(fold_junk)} junk, "
+              f"{len(fold_good)} good, each measured once)\n")
+        print_verdict_table(folded, fold_junk, fold_good)
+        print_cutoff_table(folded, fold_junk, fold_good)
 
     print("\nWhat decided (sorvane-cli; per-message verdicts in the work folder's verdicts-*.tsv):")
     for label, name, verdicts, seconds in rows:
