@@ -9,6 +9,7 @@ namespace sorvane::filter {
 struct TokenCount {
   uint32_t junk = 0;
   uint32_t good = 0;
+  bool operator==(const TokenCount&) const = default;
 };
 
 // The learning filter's constants.

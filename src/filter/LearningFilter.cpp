@@ -12,10 +12,7 @@ MessageKey LessonKey(const model::MailMessage& message) {
   return HashToken(compact);
 }
 
-TokenCount LearningFilter::CountOf(TokenHash token) const {
-  const auto found = counts_.find(token);
-  return found == counts_.end() ? TokenCount{} : found->second;
-}
+TokenCount LearningFilter::CountOf(TokenHash token) const { return counts_.Find(token); }
 
 Lesson LearningFilter::LessonOf(const model::MailMessage& message) {
   const auto found = lessons_.find(LessonKey(message));
@@ -30,7 +27,7 @@ void LearningFilter::Count(const std::vector<TokenHash>& tokens, Lesson lesson, 
     --messages;
   }
   for (TokenHash token : tokens) {
-    TokenCount& count = counts_[token];
+    TokenCount count = counts_.Find(token);
     uint32_t& field = lesson == Lesson::Junk ? count.junk : count.good;
     // A damaged database may hold less than was taught, or the most a count
     // can hold.
@@ -38,8 +35,8 @@ void LearningFilter::Count(const std::vector<TokenHash>& tokens, Lesson lesson, 
       field = direction > 0 ? field + 1 : field - 1;
       CountChange& change = changedCounts_[token];
       (lesson == Lesson::Junk ? change.junk : change.good) += direction;
+      counts_.Set(token, count);
     }
-    if (count.junk == 0 && count.good == 0) counts_.erase(token);
   }
 }
 
@@ -68,9 +65,9 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   if (!enabled || junkMessages_ < kMinimumLessons || goodMessages_ < kMinimumLessons) return {};
   std::vector<double> probabilities;
   for (TokenHash token : MessageTokens(message)) {
-    const auto found = counts_.find(token);
-    if (found == counts_.end()) continue;
-    probabilities.push_back(TokenProbability(found->second, junkMessages_, goodMessages_, settings));
+    const TokenCount count = counts_.Find(token);
+    if (count == TokenCount{}) continue;
+    probabilities.push_back(TokenProbability(count, junkMessages_, goodMessages_, settings));
   }
   LearnedVerdict verdict;
   verdict.score = CombinedScore(probabilities, settings);
@@ -84,7 +81,7 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
 bool LearningFilter::InGoodMail(const std::string& normalisedUrl) { return CountOf(LinkToken(normalisedUrl)).good > 0; }
 
 void LearningFilter::Reset() {
-  counts_.clear();
+  counts_.Clear();
   lessons_.clear();
   junkMessages_ = 0;
   goodMessages_ = 0;
@@ -99,8 +96,8 @@ void LearningFilter::ForgetAll() {
 }
 
 void LearningFilter::LoadCount(TokenHash token, TokenCount count) {
-  if (count.junk == 0 && count.good == 0) return;
-  counts_[token] = count;
+  if (count == TokenCount{}) return;
+  counts_.Set(token, count);
 }
 
 void LearningFilter::LoadLesson(MessageKey key, Lesson lesson) {

@@ -6,6 +6,7 @@
 
 #include "filter/FilterServices.h"
 #include "filter/LearnedScore.h"
+#include "filter/TokenCountTable.h"
 #include "filter/Tokenizer.h"
 
 namespace sorvane::filter {
@@ -88,7 +89,7 @@ class LearningFilter : public MailLearning {
   void Count(const std::vector<TokenHash>& tokens, Lesson lesson, int direction);
   std::vector<TokenHash> TokensOf(MessageKey key);
 
-  std::unordered_map<TokenHash, TokenCount> counts_;
+  TokenCountTable counts_;
   std::unordered_map<MessageKey, Lesson> lessons_;
   uint32_t junkMessages_ = 0;
   uint32_t goodMessages_ = 0;

@@ -1,0 +1,85 @@
+#include "filter/TokenCountTable.h"
+
+namespace sorvane::filter {
+
+namespace {
+
+// At most half the slots are used, so probe runs stay short and an empty
+// slot always ends one.
+constexpr size_t kFirstSlots = 16;
+// Fibonacci hashing: the token hashes' high bits, well mixed, pick the slot.
+constexpr uint64_t kMixer = 0x9E3779B97F4A7C15ull;
+
+}  // namespace
+
+size_t TokenCountTable::Home(uint64_t token) const { return static_cast<size_t>((token * kMixer) >> shift_); }
+
+size_t TokenCountTable::Probe(uint64_t token) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = Home(token);
+  while (slots_[slot].used() && slots_[slot].token != token) slot = (slot + 1) & mask;
+  return slot;
+}
+
+TokenCount TokenCountTable::Find(uint64_t token) const {
+  if (slots_.empty()) return {};
+  return slots_[Probe(token)].count;
+}
+
+void TokenCountTable::Set(uint64_t token, TokenCount count) {
+  const bool removing = count == TokenCount{};
+  if (slots_.empty()) {
+    if (removing) return;
+    Grow();
+  }
+  size_t slot = Probe(token);
+  if (slots_[slot].used()) {
+    if (removing) {
+      Remove(slot);
+    } else {
+      slots_[slot].count = count;
+    }
+    return;
+  }
+  if (removing) return;
+  if (2 * (size_ + 1) > slots_.size()) {
+    Grow();
+    slot = Probe(token);
+  }
+  slots_[slot] = {token, count};
+  ++size_;
+}
+
+// Backward-shift deletion: the slots after the hole that would be found
+// through it move up, so that no probe run is broken by the hole.
+void TokenCountTable::Remove(size_t slot) {
+  const size_t mask = slots_.size() - 1;
+  size_t hole = slot;
+  for (size_t next = (hole + 1) & mask; slots_[next].used(); next = (next + 1) & mask) {
+    const size_t home = Home(slots_[next].token);
+    // It may move when its home does not lie after the hole on the way to it.
+    if (((next - home) & mask) >= ((next - hole) & mask)) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = Slot{};
+  --size_;
+}
+
+void TokenCountTable::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? kFirstSlots : 2 * old.size(), Slot{});
+  shift_ = 64;
+  for (size_t n = slots_.size(); n > 1; n /= 2) --shift_;
+  for (const Slot& moved : old)
+    if (moved.used()) slots_[Probe(moved.token)] = moved;
+}
+
+void TokenCountTable::Clear() {
+  slots_ = {};
+  shift_ = 64;
+  size_ = 0;
+}
+
+}  // namespace sorvane::filter
