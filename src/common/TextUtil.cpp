@@ -12,9 +12,14 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 }  // namespace
 
 std::string ToUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
+  std::string out;
+  ToUpperInto(text, out);
   return out;
+}
+
+void ToUpperInto(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) c = Upper(c);
 }
 
 std::string ToLower(std::string_view text) {

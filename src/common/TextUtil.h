@@ -7,6 +7,8 @@ namespace sorvane::common {
 
 // ASCII-only helpers: text is 8-bit bytes; only A-Z/a-z change case.
 std::string ToUpper(std::string_view text);
+// ToUpper into `out`, whose room is used again call after call.
+void ToUpperInto(std::string_view text, std::string& out);
 std::string ToLower(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);

@@ -27,7 +27,8 @@ class ChecksumPass {
         line = std::string_view(text).substr(position, lineFeed > position ? lineFeed - position - 1 : 0);
         position = lineFeed + 1;
       }
-      ReadLine(common::ToUpper(common::Trimmed(line)));
+      common::ToUpperInto(common::TrimmedView(line), upper_);
+      ReadLine(upper_);
     }
     message_.checksum = static_cast<int32_t>(sum_);
   }
@@ -96,6 +97,7 @@ class ChecksumPass {
   int64_t weight_ = 0;
   uint32_t sum_ = 0;
   bool namePending_ = false;
+  std::string upper_;  // the line being read, trimmed and in capitals
 };
 
 }  // namespace
