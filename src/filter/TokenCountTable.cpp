@@ -1,5 +1,7 @@
 #include "filter/TokenCountTable.h"
 
+#include <random>
+
 namespace sorvane::filter {
 
 namespace {
@@ -7,12 +9,18 @@ namespace {
 // At most half the slots are used, so probe runs stay short and an empty
 // slot always ends one.
 constexpr size_t kFirstSlots = 16;
-// Fibonacci hashing: the token hashes' high bits, well mixed, pick the slot.
-constexpr uint64_t kMixer = 0x9E3779B97F4A7C15ull;
+
+uint64_t RandomMultiplier() {
+  std::random_device random;
+  return (static_cast<uint64_t>(random()) << 32) ^ random();
+}
 
 }  // namespace
 
-size_t TokenCountTable::Home(uint64_t token) const { return static_cast<size_t>((token * kMixer) >> shift_); }
+TokenCountTable::TokenCountTable() : TokenCountTable(RandomMultiplier()) {}
+
+// The high bits of the product pick the slot.
+size_t TokenCountTable::Home(uint64_t token) const { return static_cast<size_t>((token * multiplier_) >> shift_); }
 
 size_t TokenCountTable::Probe(uint64_t token) const {
   const size_t mask = slots_.size() - 1;

@@ -16,8 +16,18 @@ namespace sorvane::filter {
 //
 // A token without counts is not held, so zero counts mean "absent" and an
 // empty slot needs no mark of its own.
+//
+// A token's slot comes from multiply-shift hashing with an odd multiplier
+// drawn at random for each table: the token hashes of a message are the
+// sender's to choose, and with a known multiplier they could be chosen to
+// fall into one run of slots and make every lookup long.
 class TokenCountTable {
  public:
+  TokenCountTable();
+  // With a given multiplier (made odd), for tests that need to know where
+  // tokens fall.
+  explicit TokenCountTable(uint64_t multiplier) : multiplier_(multiplier | 1) {}
+
   // The counts of a token; zero counts when it has none.
   TokenCount Find(uint64_t token) const;
   // Sets a token's counts; zero counts remove it.
@@ -38,6 +48,7 @@ class TokenCountTable {
   void Remove(size_t slot);
   void Grow();
 
+  uint64_t multiplier_;
   std::vector<Slot> slots_;  // none, or a power of two of them
   int shift_ = 64;           // 64 - log2(slots)
   size_t size_ = 0;

@@ -8,6 +8,8 @@
 namespace sorvane::filter {
 namespace {
 
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
 // Tokens whose slot in a table of `slots` slots is the same, the last one:
 // their probe runs collide and wrap round to the table's start.
 std::vector<uint64_t> TokensAtLastSlot(size_t slots, size_t wanted) {
@@ -15,7 +17,7 @@ std::vector<uint64_t> TokensAtLastSlot(size_t slots, size_t wanted) {
   for (size_t n = slots; n > 1; n /= 2) --shift;
   std::vector<uint64_t> tokens;
   for (uint64_t token = 1; tokens.size() < wanted; ++token)
-    if (((token * 0x9E3779B97F4A7C15ull) >> shift) == slots - 1) tokens.push_back(token);
+    if (((token * kMultiplier) >> shift) == slots - 1) tokens.push_back(token);
   return tokens;
 }
 
@@ -31,7 +33,7 @@ TEST(TokenCountTableTest, AgreesWithAMapThroughRandomChanges) {
   std::mt19937_64 random(7);
   while (tokens.size() < 3000) tokens.push_back(random());
 
-  TokenCountTable table;
+  TokenCountTable table(kMultiplier);
   std::unordered_map<uint64_t, TokenCount> expected;
   for (int step = 0; step < 200000; ++step) {
     const uint64_t token = tokens[random() % (step < 150000 ? tokens.size() : 60)];
