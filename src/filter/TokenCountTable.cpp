@@ -1,13 +1,14 @@
 #include "filter/TokenCountTable.h"
 
+#include <bit>
 #include <random>
 
 namespace sorvane::filter {
 
 namespace {
 
-// At most half the slots are used, so probe runs stay short and an empty
-// slot always ends one.
+// A table's first slots. It doubles before more than half of them would be
+// used, so that probe runs stay short and an empty slot always ends one.
 constexpr size_t kFirstSlots = 16;
 
 uint64_t RandomMultiplier() {
@@ -65,7 +66,7 @@ void TokenCountTable::Remove(size_t slot) {
   size_t hole = slot;
   for (size_t next = (hole + 1) & mask; slots_[next].used(); next = (next + 1) & mask) {
     const size_t home = Home(slots_[next].token);
-    // It may move when its home does not lie after the hole on the way to it.
+    // It moves into the hole unless its home lies between the hole and it.
     if (((next - home) & mask) >= ((next - hole) & mask)) {
       slots_[hole] = slots_[next];
       hole = next;
@@ -78,8 +79,7 @@ void TokenCountTable::Remove(size_t slot) {
 void TokenCountTable::Grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? kFirstSlots : 2 * old.size(), Slot{});
-  shift_ = 64;
-  for (size_t n = slots_.size(); n > 1; n /= 2) --shift_;
+  shift_ = 64 - std::countr_zero(slots_.size());
   for (const Slot& moved : old)
     if (moved.used()) slots_[Probe(moved.token)] = moved;
 }
