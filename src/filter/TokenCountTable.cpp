@@ -36,27 +36,18 @@ TokenCount TokenCountTable::Find(uint64_t token) const {
 }
 
 void TokenCountTable::Set(uint64_t token, TokenCount count) {
-  const bool removing = count == TokenCount{};
-  if (slots_.empty()) {
-    if (removing) return;
-    Grow();
-  }
-  size_t slot = Probe(token);
-  if (slots_[slot].used()) {
-    if (removing) {
-      Remove(slot);
-    } else {
-      slots_[slot].count = count;
-    }
+  if (count == TokenCount{}) {
+    if (slots_.empty()) return;
+    const size_t slot = Probe(token);
+    if (slots_[slot].used()) Remove(slot);
     return;
   }
-  if (removing) return;
-  if (2 * (size_ + 1) > slots_.size()) {
-    Grow();
-    slot = Probe(token);
-  }
+  // Room for one more token first, as if it were new: an empty table gets
+  // its first slots here.
+  if (2 * (size_ + 1) > slots_.size()) Grow();
+  const size_t slot = Probe(token);
+  if (!slots_[slot].used()) ++size_;
   slots_[slot] = {token, count};
-  ++size_;
 }
 
 // Backward-shift deletion: the slots after the hole that would be found

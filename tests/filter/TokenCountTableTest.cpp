@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <unordered_map>
 
@@ -13,8 +14,7 @@ constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 // Tokens whose slot in a table of `slots` slots is the same, the last one:
 // their probe runs collide and wrap round to the table's start.
 std::vector<uint64_t> TokensAtLastSlot(size_t slots, size_t wanted) {
-  int shift = 64;
-  for (size_t n = slots; n > 1; n /= 2) --shift;
+  const int shift = 64 - std::countr_zero(slots);
   std::vector<uint64_t> tokens;
   for (uint64_t token = 1; tokens.size() < wanted; ++token)
     if (((token * kMultiplier) >> shift) == slots - 1) tokens.push_back(token);
@@ -41,7 +41,7 @@ TEST(TokenCountTableTest, AgreesWithAMapThroughRandomChanges) {
     TokenCount count;
     if (random() % 3 != 0) count = {static_cast<uint32_t>(random() % 3), static_cast<uint32_t>(random() % 3)};
     table.Set(token, count);
-    if (count.junk == 0 && count.good == 0) {
+    if (count == TokenCount{}) {
       expected.erase(token);
     } else {
       expected[token] = count;
