@@ -1,8 +1,24 @@
 #include "filter/LearningFilter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvane::filter {
+namespace {
+
+// How many tokens ahead their counts are asked for (TokenCountTable::Prefetch).
+constexpr size_t kLookAhead = 8;
+
+// The score of the model and the token counts together: the model's
+// log-odds with the counts' added at a lower weight. Measured, the two rank
+// mail better than either alone, and better with the model leading.
+double ModelScore(double margin, double countScore) {
+  constexpr double kCountWeight = 0.3;
+  countScore = std::clamp(countScore, 1e-6, 1.0 - 1e-6);
+  return Logistic(margin + kCountWeight * std::log(countScore / (1.0 - countScore)));
+}
+
+}  // namespace
 
 MessageKey LessonKey(const model::MailMessage& message) {
   std::string compact;
@@ -55,23 +71,31 @@ void LearningFilter::Teach(const model::MailMessage& message, Lesson lesson) {
   LessonChange& change = changedLessons_[key];
   change.lesson = lesson;
   change.tokens.clear();
+  change.header.clear();
+  modelStale_ = true;
   if (lesson == Lesson::Forget) return;
   change.tokens = MessageTokens(message);
+  change.header = message.headerText.substr(0, kMaxModelHeaderBytes);
   Count(change.tokens, lesson, +1);
   lessons_[key] = lesson;
 }
 
 LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   if (!enabled || junkMessages_ < kMinimumLessons || goodMessages_ < kMinimumLessons) return {};
+  const std::vector<TokenHash> tokens = MessageTokens(message);
   std::vector<double> probabilities;
-  for (TokenHash token : MessageTokens(message)) {
-    const TokenCount count = counts_.Find(token);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i + kLookAhead < tokens.size()) counts_.Prefetch(tokens[i + kLookAhead]);
+    const TokenCount count = counts_.Find(tokens[i]);
     if (count == TokenCount{}) continue;
     probabilities.push_back(TokenProbability(count, junkMessages_, goodMessages_, settings));
   }
   LearnedVerdict verdict;
   verdict.score = CombinedScore(probabilities, settings);
   const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
+  if (model_.fitted() && junkMessages_ >= kModelMinimumLessons && goodMessages_ >= kModelMinimumLessons) {
+    verdict.score = ModelScore(model_.Margin(ModelFeatures(tokens, message.headerText)), verdict.score);
+  }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk
                  : verdict.score <= kGoodCutoff && !clueless ? LearnedVerdict::Kind::Good
                                                              : LearnedVerdict::Kind::Unsure;
@@ -88,6 +112,8 @@ void LearningFilter::Reset() {
   changedLessons_.clear();
   changedCounts_.clear();
   cleared_ = false;
+  model_ = LinearModel();
+  modelStale_ = false;
 }
 
 void LearningFilter::ForgetAll() {
@@ -111,6 +137,7 @@ void LearningFilter::ChangesSaved() {
   changedLessons_.clear();
   changedCounts_.clear();
   cleared_ = false;
+  modelStale_ = false;
 }
 
 }  // namespace sorvane::filter

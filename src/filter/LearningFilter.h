@@ -6,6 +6,7 @@
 
 #include "filter/FilterServices.h"
 #include "filter/LearnedScore.h"
+#include "filter/LinearModel.h"
 #include "filter/TokenCountTable.h"
 #include "filter/Tokenizer.h"
 
@@ -28,12 +29,17 @@ class LessonArchive {
 };
 
 // The learning filter in memory: the token counts, the lesson of every
-// message learned, and what changed since the last save. It decides only
-// once it has learned kMinimumLessons messages of each kind. Guarded by the
-// store lock like everything the engine consults.
+// message learned, the linear model fitted to the lessons when they were
+// last saved, and what changed since. It decides only once it has learned
+// kMinimumLessons messages of each kind, by the token counts alone until the
+// model was fitted to kModelMinimumLessons of each kind. Guarded by the store
+// lock like everything the engine consults.
 class LearningFilter : public MailLearning {
  public:
   static constexpr uint32_t kMinimumLessons = 20;
+  // Fitted to fewer, the model is sure of itself beyond what it knows, and
+  // junks more good mail than the counts alone (measured).
+  static constexpr uint32_t kModelMinimumLessons = 500;
   // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk;
   // a message without a single clue is unsure whatever its score. The band
   // between is narrow and on the junk side: only where the clues lean junk
@@ -61,6 +67,13 @@ class LearningFilter : public MailLearning {
   // Forgets everything learned; the next save empties the database.
   void ForgetAll();
 
+  // The model fitted to the saved lessons, and whether the lessons changed
+  // since (the next save fits it again).
+  const LinearModel& model() const { return model_; }
+  void SetModel(LinearModel model) { model_ = std::move(model); }
+  bool modelStale() const { return modelStale_; }
+  void MarkModelStale() { modelStale_ = true; }
+
   // Loading: Reset, then take the saved state.
   void Reset();
   void LoadCount(TokenHash token, TokenCount count);
@@ -77,11 +90,12 @@ class LearningFilter : public MailLearning {
   struct LessonChange {
     Lesson lesson = Lesson::Forget;
     std::vector<TokenHash> tokens;
+    std::string header;  // its first kMaxModelHeaderBytes, for the model
   };
   bool cleared() const { return cleared_; }
   const std::unordered_map<TokenHash, CountChange>& changedCounts() const { return changedCounts_; }
   const std::unordered_map<MessageKey, LessonChange>& changedLessons() const { return changedLessons_; }
-  bool HasChanges() const { return cleared_ || !changedCounts_.empty() || !changedLessons_.empty(); }
+  bool HasChanges() const { return cleared_ || modelStale_ || !changedCounts_.empty() || !changedLessons_.empty(); }
   // After a successful save.
   void ChangesSaved();
 
@@ -96,6 +110,8 @@ class LearningFilter : public MailLearning {
   std::unordered_map<MessageKey, LessonChange> changedLessons_;
   std::unordered_map<TokenHash, CountChange> changedCounts_;
   bool cleared_ = false;
+  LinearModel model_;
+  bool modelStale_ = false;
   LessonArchive* archive_ = nullptr;
 };
 

@@ -30,6 +30,10 @@ size_t TokenCountTable::Probe(uint64_t token) const {
   return slot;
 }
 
+void TokenCountTable::Prefetch(uint64_t token) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Home(token)]);
+}
+
 TokenCount TokenCountTable::Find(uint64_t token) const {
   if (slots_.empty()) return {};
   return slots_[Probe(token)].count;

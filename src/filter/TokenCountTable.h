@@ -30,6 +30,10 @@ class TokenCountTable {
 
   // The counts of a token; zero counts when it has none.
   TokenCount Find(uint64_t token) const;
+  // Starts reading a token's slot into the cache. Asked for a few tokens
+  // ahead, the lookups of a message's tokens wait for memory side by side
+  // instead of one after another.
+  void Prefetch(uint64_t token) const;
   // Sets a token's counts; zero counts remove it.
   void Set(uint64_t token, TokenCount count);
   void Clear();

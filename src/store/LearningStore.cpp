@@ -13,12 +13,25 @@ constexpr int kSchemaVersion = 1;
 constexpr const char* kSchema =
     "CREATE TABLE tokens(token INTEGER PRIMARY KEY, junk INTEGER NOT NULL, good INTEGER NOT NULL);"
     "CREATE TABLE lessons(message INTEGER PRIMARY KEY, lesson INTEGER NOT NULL, tokens BLOB NOT NULL);";
+// Added to databases of version 1 as they are opened, which leaves them
+// readable by programs that do not know them: each lesson's header (its first
+// bytes, for fitting the model again) and the fitted model's weights as a
+// blob of little-endian floats.
+constexpr const char* kModelTables =
+    "CREATE TABLE IF NOT EXISTS lesson_headers(message INTEGER PRIMARY KEY, header BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS model(id INTEGER PRIMARY KEY CHECK(id = 1), weights BLOB NOT NULL);";
 
 constexpr int64_t kJunkLesson = 1;
 constexpr int64_t kGoodLesson = 2;
 constexpr size_t kHashBytes = 8;
 // A stored token list is never read beyond what one message can make.
 constexpr size_t kMaxTokenBlob = filter::kMaxTokensPerMessage * kHashBytes;
+constexpr size_t kWeightBytes = 4;
+constexpr size_t kModelBlob = filter::kModelWeights * kWeightBytes;
+// The model is fitted to the latest lessons only, so that fitting takes a
+// bounded time and memory however much was learned.
+constexpr size_t kMaxModelLessons = 5000;
+constexpr size_t kMaxModelFeatures = 12'000'000;  // of all lessons together
 
 int64_t Stored(uint64_t value) {
   int64_t stored;
@@ -54,6 +67,31 @@ std::vector<filter::TokenHash> TokensFromBlob(const std::string& blob) {
   return tokens;
 }
 
+std::string WeightBlob(const std::vector<float>& weights) {
+  std::string blob;
+  blob.reserve(weights.size() * kWeightBytes);
+  for (float weight : weights) {
+    uint32_t bits;
+    std::memcpy(&bits, &weight, sizeof bits);
+    for (size_t byte = 0; byte < kWeightBytes; ++byte) blob += static_cast<char>((bits >> (8 * byte)) & 0xFF);
+  }
+  return blob;
+}
+
+std::vector<float> WeightsFromBlob(const std::string& blob) {
+  std::vector<float> weights;
+  weights.reserve(blob.size() / kWeightBytes);
+  for (size_t at = 0; at + kWeightBytes <= blob.size(); at += kWeightBytes) {
+    uint32_t bits = 0;
+    for (size_t byte = 0; byte < kWeightBytes; ++byte)
+      bits |= static_cast<uint32_t>(static_cast<unsigned char>(blob[at + byte])) << (8 * byte);
+    float weight;
+    std::memcpy(&weight, &bits, sizeof weight);
+    weights.push_back(weight);
+  }
+  return weights;
+}
+
 }  // namespace
 
 void LearningStore::Load(common::ErrorReporter& errors, bool firstStart) {
@@ -62,7 +100,7 @@ void LearningStore::Load(common::ErrorReporter& errors, bool firstStart) {
   std::error_code error;
   const bool existed = std::filesystem::exists(kLearnedDatabaseName, error);
   std::string problem;
-  database_ = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, kSchemaVersion, kSchema, problem);
+  database_ = Open(problem);
   if (problem.empty() && !existed && !firstStart) problem = "not found";
   std::string unreadable;
   if (database_ != nullptr && !Read(unreadable)) {
@@ -73,13 +111,23 @@ void LearningStore::Load(common::ErrorReporter& errors, bool firstStart) {
     for (const char* suffix : {"", "-journal"})
       std::filesystem::remove(std::string(kLearnedDatabaseName) + suffix, error);
     std::string reopenProblem;
-    database_ = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, kSchemaVersion, kSchema, reopenProblem);
+    database_ = Open(reopenProblem);
     if (database_ == nullptr) problem = reopenProblem;
   }
   if (!problem.empty())
     errors.ReportError(std::string("Error: Learning Database '") + kLearnedDatabaseName + "' " +
                            (database_ != nullptr ? "Rebuilt Empty (" : "Not Usable (") + problem + ").",
                        0);
+}
+
+std::unique_ptr<SqliteDatabase> LearningStore::Open(std::string& problem) {
+  std::unique_ptr<SqliteDatabase> database =
+      SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, kSchemaVersion, kSchema, problem);
+  if (database != nullptr && !database->Execute(kModelTables)) {
+    problem = database->lastError();
+    return nullptr;
+  }
+  return database;
 }
 
 bool LearningStore::Read(std::string& problem) {
@@ -96,8 +144,19 @@ bool LearningStore::Read(std::string& problem) {
     if (lesson == kJunkLesson || lesson == kGoodLesson)
       filter.LoadLesson(Loaded(lessons.Int64(0)), lesson == kJunkLesson ? filter::Lesson::Junk : filter::Lesson::Good);
   }
-  problem = database_->lastError();
-  return lessons.ok() && !lessons.failed();
+  if (!lessons.ok() || lessons.failed()) {
+    problem = database_->lastError();
+    return false;
+  }
+  // A model that is missing or damaged is fitted again at the next save.
+  SqliteDatabase::Statement model =
+      database_->Prepare("SELECT substr(weights, 1, ?1) FROM model WHERE id = 1 AND length(weights) = ?1");
+  model.Bind(1, static_cast<int64_t>(kModelBlob));
+  if (model.Step()) filter.SetModel(filter::LinearModel::FromWeights(WeightsFromBlob(model.Text(0))));
+  if (!filter.model().fitted() && filter.junkMessages() >= filter::LearningFilter::kModelMinimumLessons &&
+      filter.goodMessages() >= filter::LearningFilter::kModelMinimumLessons)
+    filter.MarkModelStale();
+  return true;
 }
 
 std::vector<filter::TokenHash> LearningStore::TaughtTokens(filter::MessageKey key) {
@@ -116,7 +175,9 @@ bool LearningStore::Save() {
 
 bool LearningStore::WriteChanges() {
   SqliteDatabase::Transaction transaction(*database_);
-  if (filter.cleared() && !(database_->Execute("DELETE FROM tokens") && database_->Execute("DELETE FROM lessons")))
+  if (filter.cleared() &&
+      !(database_->Execute("DELETE FROM tokens") && database_->Execute("DELETE FROM lessons") &&
+        database_->Execute("DELETE FROM lesson_headers") && database_->Execute("DELETE FROM model")))
     return false;
 
   // A stored count is taken as loading takes it (a number, within 0 and the
@@ -136,19 +197,64 @@ bool LearningStore::WriteChanges() {
   }
 
   SqliteDatabase::Statement keep = database_->Prepare("INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)");
+  SqliteDatabase::Statement keepHeader = database_->Prepare("INSERT OR REPLACE INTO lesson_headers VALUES(?, ?)");
   SqliteDatabase::Statement forget = database_->Prepare("DELETE FROM lessons WHERE message = ?");
+  SqliteDatabase::Statement forgetHeader = database_->Prepare("DELETE FROM lesson_headers WHERE message = ?");
   for (const auto& [key, change] : filter.changedLessons()) {
-    keep.Reset();
-    forget.Reset();
-    const bool done = change.lesson == filter::Lesson::Forget
-                          ? forget.Bind(1, Stored(key)).Run()
-                          : keep.Bind(1, Stored(key))
-                                .Bind(2, change.lesson == filter::Lesson::Junk ? kJunkLesson : kGoodLesson)
-                                .BindBlob(3, TokenBlob(change.tokens))
-                                .Run();
+    for (SqliteDatabase::Statement* statement : {&keep, &keepHeader, &forget, &forgetHeader}) statement->Reset();
+    bool done;
+    if (change.lesson == filter::Lesson::Forget) {
+      done = forget.Bind(1, Stored(key)).Run() && forgetHeader.Bind(1, Stored(key)).Run();
+    } else {
+      done = keep.Bind(1, Stored(key))
+                 .Bind(2, change.lesson == filter::Lesson::Junk ? kJunkLesson : kGoodLesson)
+                 .BindBlob(3, TokenBlob(change.tokens))
+                 .Run() &&
+             keepHeader.Bind(1, Stored(key)).BindBlob(2, change.header).Run();
+    }
     if (!done) return false;
   }
-  return transaction.Commit();
+  if (!filter.modelStale()) return transaction.Commit();
+  filter::LinearModel model;
+  if (!FitModel(model) || !transaction.Commit()) return false;
+  filter.SetModel(std::move(model));
+  return true;
+}
+
+bool LearningStore::FitModel(filter::LinearModel& model) {
+  // The latest lessons, and of each the tokens it was learned with and the
+  // header kept with it (none for lessons saved before headers were kept).
+  SqliteDatabase::Statement lessons = database_->Prepare(
+      "SELECT lessons.message, lesson, substr(tokens, 1, ?1), substr(header, 1, ?2) FROM lessons "
+      "LEFT JOIN lesson_headers USING(message) ORDER BY lessons.rowid DESC");
+  lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob)).Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes));
+  std::vector<std::pair<uint64_t, filter::ModelExample>> keyed;
+  size_t features = 0;
+  uint32_t junk = 0;
+  uint32_t good = 0;
+  while (keyed.size() < kMaxModelLessons && features < kMaxModelFeatures && lessons.Step()) {
+    const int64_t lesson = lessons.Int64(1);
+    if (lesson != kJunkLesson && lesson != kGoodLesson) continue;
+    filter::ModelExample example{filter::ModelFeatures(TokensFromBlob(lessons.Text(2)), lessons.Text(3)),
+                                 lesson == kJunkLesson};
+    ++(example.junk ? junk : good);
+    features += example.features.size();
+    keyed.emplace_back(Loaded(lessons.Int64(0)), std::move(example));
+  }
+  if (!lessons.ok() || lessons.failed()) return false;
+  // In the order of their keys, so that the fit depends on the lessons only,
+  // not on the order in which they were saved.
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<filter::ModelExample> examples;
+  examples.reserve(keyed.size());
+  for (auto& [key, example] : keyed) examples.push_back(std::move(example));
+  keyed.clear();
+
+  const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
+  model = junk >= minimum && good >= minimum ? filter::LinearModel::Fit(examples) : filter::LinearModel();
+  if (!model.fitted()) return database_->Execute("DELETE FROM model");
+  SqliteDatabase::Statement save = database_->Prepare("INSERT OR REPLACE INTO model VALUES(1, ?)");
+  return save.BindBlob(1, WeightBlob(model.weights())).Run();
 }
 
 }  // namespace sorvane::store

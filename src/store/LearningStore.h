@@ -13,9 +13,11 @@ namespace sorvane::store {
 inline constexpr const char* kLearnedDatabaseName = "learned.db";
 
 // The learning filter and the database of the data folder that keeps it: the
-// token counts, read into memory at start-up, and the lesson of every
-// message learned with its tokens, read when the message is taught again.
-// Saving writes what changed in one transaction. Used under the store lock.
+// token counts and the fitted model, read into memory at start-up, and the
+// lesson of every message learned with its tokens and header, read when the
+// message is taught again and when the model is fitted. Saving writes what
+// changed and fits the model again when the lessons changed, in one
+// transaction. Used under the store lock.
 class LearningStore : public filter::LessonArchive {
  public:
   filter::LearningFilter filter;
@@ -34,10 +36,13 @@ class LearningStore : public filter::LessonArchive {
   std::vector<filter::TokenHash> TaughtTokens(filter::MessageKey key) override;
 
  private:
-  // Reads the counts and lessons into the filter; false (and why) when they
-  // cannot be read.
+  static std::unique_ptr<SqliteDatabase> Open(std::string& problem);
+  // Reads the counts, lessons and model into the filter; false (and why)
+  // when they cannot be read.
   bool Read(std::string& problem);
   bool WriteChanges();
+  // Fits `model` to the saved lessons and saves it (unfitted: removed).
+  bool FitModel(filter::LinearModel& model);
 
   std::unique_ptr<SqliteDatabase> database_;
 };

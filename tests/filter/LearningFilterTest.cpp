@@ -124,6 +124,23 @@ TEST(LearningFilter, DecidesJunkAndGoodAndIsUnsureBetween) {
   EXPECT_DOUBLE_EQ(unknown.score, 0.5);
 }
 
+TEST(LearningFilter, TheModelJoinsTheCountsOnceItKnowsEnoughOfBothKinds) {
+  const uint32_t minimum = LearningFilter::kModelMinimumLessons;
+  LearningFilter filter;
+  Train(filter, minimum, minimum - 1);
+  const double counted = filter.Judge(Junk(5000)).score;
+  // A model that leans good on every feature it holds.
+  std::vector<float> weights(kModelWeights, -1.0f);
+  filter.SetModel(LinearModel::FromWeights(weights));
+  ASSERT_TRUE(filter.model().fitted());
+  EXPECT_DOUBLE_EQ(filter.Judge(Junk(5000)).score, counted);
+
+  filter.Teach(Good(minimum), Lesson::Good);
+  const LearnedVerdict judged = filter.Judge(Junk(5000));
+  EXPECT_LT(judged.score, 0.5);
+  EXPECT_EQ(judged.kind, Kind::Good);
+}
+
 TEST(LearningFilter, AMessageCountsOnceWhateverItWasTaughtBefore) {
   LearningFilter filter;
   const model::MailMessage message = Junk(7);

@@ -209,5 +209,91 @@ TEST(LearningStore, LearningOnHostileCountsSavesWhatMemoryHolds) {
   EXPECT_EQ(Count(again, "pills").good, UINT32_MAX);
 }
 
+// Teaches `count` messages of each kind, each from a sender and relay of
+// its own.
+void TeachMany(filter::LearningFilter& filter, uint32_t count) {
+  for (uint32_t n = 0; n < count; ++n) {
+    const std::string id = std::to_string(n);
+    filter.Teach(Analysed("offer " + id, "Received: from bulk" + id + ".example.biz\ncheap pills casino " + id),
+                 Lesson::Junk);
+    filter.Teach(Analysed("minutes " + id, "Received: from mail" + id + ".example.org\nagenda budget draft " + id),
+                 Lesson::Good);
+  }
+}
+
+TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
+  LearningStore learning;
+  learning.Load(errors, true);
+  TeachMany(learning.filter, minimum - 1);
+  ASSERT_TRUE(learning.Save());
+  EXPECT_FALSE(learning.filter.model().fitted());
+
+  TeachMany(learning.filter, minimum);
+  EXPECT_TRUE(learning.filter.modelStale());
+  ASSERT_TRUE(learning.Save());
+  ASSERT_TRUE(learning.filter.model().fitted());
+  EXPECT_FALSE(learning.filter.HasChanges());
+  const filter::LearnedVerdict junk = learning.filter.Judge(Analysed("offer", "cheap pills casino"));
+  EXPECT_EQ(junk.kind, filter::LearnedVerdict::Kind::Junk);
+
+  LearningStore again;
+  again.Load(errors, false);
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(again.filter.model().weights(), learning.filter.model().weights());
+  EXPECT_FALSE(again.filter.HasChanges());
+  EXPECT_DOUBLE_EQ(again.filter.Judge(Analysed("offer", "cheap pills casino")).score, junk.score);
+
+  // A lesson more: fitted again at the next save. One fewer than the
+  // minimum: the model goes.
+  again.filter.Teach(Analysed("another offer", "cheap casino"), Lesson::Junk);
+  ASSERT_TRUE(again.Save());
+  EXPECT_TRUE(again.filter.model().fitted());
+  EXPECT_NE(again.filter.model().weights(), learning.filter.model().weights());
+  again.filter.Teach(Analysed("minutes 0", "Received: from mail0.example.org\nagenda budget draft 0"), Lesson::Forget);
+  ASSERT_TRUE(again.Save());
+  EXPECT_FALSE(again.filter.model().fitted());
+  LearningStore third;
+  third.Load(errors, false);
+  EXPECT_FALSE(third.filter.model().fitted());
+  EXPECT_FALSE(third.filter.HasChanges());
+}
+
+TEST(LearningStore, ADamagedOrMissingModelIsFittedAgainAndOldDatabasesGainTheirTables) {
+  const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
+  for (const char* damage : {"UPDATE model SET weights = x'0000803f'", "UPDATE model SET weights = weights || x'00'",
+                             "DELETE FROM model", "DROP TABLE model; DROP TABLE lesson_headers"}) {
+    SCOPED_TRACE(damage);
+    test::DataFolder folder;
+    test::RecordingErrors errors;
+    std::vector<float> fitted;
+    {
+      LearningStore learning;
+      learning.Load(errors, true);
+      TeachMany(learning.filter, minimum);
+      ASSERT_TRUE(learning.Save());
+      fitted = learning.filter.model().weights();
+    }
+    std::string ignored;
+    ASSERT_TRUE(SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored)->Execute(damage));
+
+    LearningStore learning;
+    learning.Load(errors, false);
+    EXPECT_EQ(errors.Transcript(), "");
+    EXPECT_EQ(learning.filter.junkMessages(), minimum);
+    EXPECT_FALSE(learning.filter.model().fitted());
+    EXPECT_TRUE(learning.filter.modelStale());
+    ASSERT_TRUE(learning.Save());
+    // Without the headers of a database that had none, from the tokens only.
+    if (std::string(damage).find("DROP") == std::string::npos) {
+      EXPECT_EQ(learning.filter.model().weights(), fitted);
+    } else {
+      EXPECT_TRUE(learning.filter.model().fitted());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvane::store

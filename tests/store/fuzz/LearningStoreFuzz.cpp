@@ -1,11 +1,13 @@
 // libFuzzer target: the learning database read with rows of any values.
 //
 // The input is rows separated by 0x1e. A row's first byte names its table
-// ('t': tokens(token, junk, good); anything else: lessons(message, lesson,
-// tokens)); its values follow, separated by 0x1f: one that starts with '#'
-// is the number after it, "K" the lesson key of the message below, "T" and
-// a digit one of its token hashes, "B" its tokens as a lesson stores them;
-// any other is taken as bytes. The rows are written into learned.db as a damaged
+// ('t': tokens(token, junk, good); 'h': lesson_headers(message, header);
+// 'm': model(id, weights); anything else: lessons(message, lesson, tokens));
+// its values follow, separated by 0x1f: one that starts with '#' is the
+// number after it, "K" the lesson key of the message below, "T" and a digit
+// one of its token hashes, "B" its tokens as a lesson stores them, "W" and
+// up to four bytes a model's weights of those bytes repeated; any other is
+// taken as bytes. The rows are written into learned.db as a damaged
 // or hostile file could hold them. The filter then loads it, judges the
 // message, teaches it as junk (un-learning whatever lesson the rows gave it)
 // and saves; a second load must read back what the first one held.
@@ -58,9 +60,8 @@ const std::vector<filter::TokenHash>& Tokens() {
 class ScratchFolder {
  public:
   ScratchFolder() : fuzzerFolder_(std::filesystem::current_path()) {
-    static const std::filesystem::path folder =
-        std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/sorvane-learning-fuzz-" +
-        std::to_string(::getpid());
+    static const std::filesystem::path folder = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                                "/sorvane-learning-fuzz-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
   }
@@ -91,8 +92,10 @@ void WriteRows(std::string_view input) {
   }
   for (std::string_view row : test::SplitFuzzInput(input, '\x1e')) {
     if (row.empty()) continue;
-    const char* sql = row[0] == 't' ? "INSERT OR REPLACE INTO tokens VALUES(?, ?, ?)"
-                                    : "INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)";
+    const char* sql = row[0] == 't'   ? "INSERT OR REPLACE INTO tokens VALUES(?, ?, ?)"
+                      : row[0] == 'h' ? "INSERT OR REPLACE INTO lesson_headers VALUES(?, ?)"
+                      : row[0] == 'm' ? "INSERT OR REPLACE INTO model VALUES(?, ?)"
+                                      : "INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)";
     sqlite3_stmt* write = nullptr;
     if (sqlite3_prepare_v2(database, sql, -1, &write, nullptr) != SQLITE_OK) continue;
     const std::vector<std::string_view> values = test::SplitFuzzInput(row.substr(1), '\x1f');
@@ -108,6 +111,10 @@ void WriteRows(std::string_view input) {
         std::string blob;
         for (filter::TokenHash token : tokens)
           for (int byte = 0; byte < 8; ++byte) blob += static_cast<char>((token >> (8 * byte)) & 0xFF);
+        sqlite3_bind_blob(write, column + 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+      } else if (value.starts_with('W') && value.size() <= 5) {
+        std::string blob(filter::kModelWeights * sizeof(float), '\0');
+        for (size_t at = 0; at < blob.size() && value.size() > 1; ++at) blob[at] = value[1 + at % (value.size() - 1)];
         sqlite3_bind_blob(write, column + 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
       } else if (value.starts_with('#')) {
         const std::string number(value.substr(1));
@@ -143,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(second.filter.junkMessages() == first.filter.junkMessages());
   FUZZ_CHECK(second.filter.goodMessages() == first.filter.goodMessages());
   FUZZ_CHECK(second.filter.tokenCount() == first.filter.tokenCount());
+  FUZZ_CHECK(second.filter.model().weights() == first.filter.model().weights());
   for (filter::TokenHash token : Tokens()) {
     const filter::TokenCount held = first.filter.CountOf(token);
     const filter::TokenCount read = second.filter.CountOf(token);

@@ -1,0 +1,104 @@
+#include "filter/LinearModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace sorvane::filter {
+namespace {
+
+// Passes over the examples and the step size, with each message's features
+// scaled to unit length. Measured: more passes fit the lessons closer
+// without judging new mail better; a longer step catches more junk and
+// junks more good mail, about as a lower junk cut-off would.
+constexpr int kPasses = 3;
+constexpr double kStep = 16.0;
+constexpr uint64_t kShuffleSeed = 0x5EEDF00Dull;
+// Fitted weights stay far below this; a saved one beyond it is damage.
+constexpr float kMaxWeight = 1e6f;
+
+// A feature's slot by multiply-shift hashing, with a multiplier for each
+// kind of feature.
+constexpr uint64_t kTokenMultiplier = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kGramMultiplier = 0xD6E8FEB86659FD93ull;
+FeatureSlot SlotOf(uint64_t value, uint64_t multiplier) {
+  return static_cast<FeatureSlot>((value * multiplier) >> (64 - kModelBits));
+}
+
+// The splitmix64 step: the shuffle's random numbers.
+uint64_t NextRandom(uint64_t& state) {
+  uint64_t value = state += 0x9E3779B97F4A7C15ull;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+double Scale(const std::vector<FeatureSlot>& features) {
+  return 1.0 / std::sqrt(static_cast<double>(features.size()) + 1.0);
+}
+
+}  // namespace
+
+double Logistic(double logOdds) { return 1.0 / (1.0 + std::exp(-std::clamp(logOdds, -40.0, 40.0))); }
+
+std::vector<FeatureSlot> ModelFeatures(const std::vector<TokenHash>& tokens, std::string_view header) {
+  header = header.substr(0, kMaxModelHeaderBytes);
+  std::vector<FeatureSlot> features;
+  features.reserve(tokens.size() + header.size());
+  // A bit for each slot: duplicates are dropped in linear time, where
+  // sorting took a quarter of classifying a message.
+  std::vector<uint64_t> seen(kModelWeights / 64);
+  const auto add = [&](FeatureSlot slot) {
+    uint64_t& word = seen[slot / 64];
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if ((word & bit) != 0) return;
+    word |= bit;
+    features.push_back(slot);
+  };
+  for (TokenHash token : tokens) add(SlotOf(token, kTokenMultiplier));
+  uint32_t window = 0;
+  size_t bytes = 0;
+  for (char c : header) {
+    if (c == '\r') continue;
+    window = (window << 8) | static_cast<unsigned char>(c);
+    if (++bytes >= 4) add(SlotOf(window, kGramMultiplier));
+  }
+  return features;
+}
+
+double LinearModel::Margin(const std::vector<FeatureSlot>& features) const {
+  if (!fitted()) return 0;
+  double sum = 0;
+  for (FeatureSlot slot : features) sum += weights_[slot];
+  return sum * Scale(features);
+}
+
+LinearModel LinearModel::Fit(const std::vector<ModelExample>& examples) {
+  LinearModel model;
+  model.weights_.assign(kModelWeights, 0.0f);
+  std::vector<size_t> order(examples.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  uint64_t random = kShuffleSeed;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    // Fisher-Yates with a generator of our own, the same on every platform.
+    for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[NextRandom(random) % i]);
+    for (size_t index : order) {
+      const ModelExample& example = examples[index];
+      const double scale = Scale(example.features);
+      const double error = (example.junk ? 1.0 : 0.0) - Logistic(model.Margin(example.features));
+      const auto step = static_cast<float>(kStep * error * scale);
+      for (FeatureSlot slot : example.features) model.weights_[slot] += step;
+    }
+  }
+  return model;
+}
+
+LinearModel LinearModel::FromWeights(std::vector<float> weights) {
+  LinearModel model;
+  if (weights.size() == kModelWeights &&
+      std::all_of(weights.begin(), weights.end(), [](float w) { return std::fabs(w) <= kMaxWeight; }))
+    model.weights_ = std::move(weights);
+  return model;
+}
+
+}  // namespace sorvane::filter

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "filter/Tokenizer.h"
+
+namespace sorvane::filter {
+
+// The learning filter's second judge: a logistic regression over hashed
+// features of a message, its tokens and the byte 4-grams of its header.
+//
+// The token counts judge each word on its own and take the strongest as
+// independent clues; this model weighs all of a message's features against
+// each other, so that features that always come together count once. The
+// header's bytes say how it was written (which programs and relays made its
+// lines, how they format dates, addresses and identifiers) far beyond the
+// words taken from a few of its fields.
+//
+// It is fitted afresh from the saved lessons (FitModel), not taught one
+// message at a time: the order of lessons would decide what an online fit
+// learns, and the user teaches in batches of one kind.
+
+inline constexpr uint32_t kModelBits = 18;
+inline constexpr size_t kModelWeights = size_t{1} << kModelBits;  // 1 MiB of floats
+// Of a header, the bytes made into features (and kept with a lesson).
+inline constexpr size_t kMaxModelHeaderBytes = 8192;
+
+// A feature's slot among the weights.
+using FeatureSlot = uint32_t;
+
+// The distinct slots of a message's features: its tokens and the byte
+// 4-grams of the first kMaxModelHeaderBytes of its header (carriage returns
+// left out, so that a header read from a file and from a server match).
+std::vector<FeatureSlot> ModelFeatures(const std::vector<TokenHash>& tokens, std::string_view header);
+
+// The probability for log-odds.
+double Logistic(double logOdds);
+
+struct ModelExample {
+  std::vector<FeatureSlot> features;
+  bool junk = false;
+};
+
+class LinearModel {
+ public:
+  bool fitted() const { return !weights_.empty(); }
+  // The log-odds that the message is junk; 0 when not fitted.
+  double Margin(const std::vector<FeatureSlot>& features) const;
+
+  // Fits the weights to the examples: a few passes of stochastic gradient
+  // descent over them in an order shuffled by a fixed seed, so that the same
+  // examples in the same order give the same weights.
+  static LinearModel Fit(const std::vector<ModelExample>& examples);
+
+  const std::vector<float>& weights() const { return weights_; }
+  // Takes weights as saved; anything but kModelWeights finite numbers leaves
+  // the model unfitted.
+  static LinearModel FromWeights(std::vector<float> weights);
+
+ private:
+  std::vector<float> weights_;
+};
+
+}  // namespace sorvane::filter

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "filter/LinearModel.h"
+
+namespace sorvane::filter {
+namespace {
+
+TEST(LinearModel, HeaderFeaturesIgnoreLineEndsAndStopAtTheCap) {
+  const std::vector<TokenHash> tokens = {HashToken("subj:offer"), HashToken("from:ann@example.com")};
+  const std::string header = "Received: from relay.example.net\nX-Mailer: Mailer 5\nSubject: offer\n";
+  std::string crlf;
+  for (char c : header) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::vector<FeatureSlot> features = ModelFeatures(tokens, header);
+  EXPECT_EQ(ModelFeatures(tokens, crlf), features);
+  std::vector<FeatureSlot> distinct = features;
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (FeatureSlot slot : features) EXPECT_LT(slot, kModelWeights);
+  // Tokens and header bytes both count.
+  EXPECT_NE(ModelFeatures({}, header), features);
+  EXPECT_NE(ModelFeatures(tokens, ""), features);
+
+  // Beyond the cap, a header adds nothing.
+  std::string longHeader(kMaxModelHeaderBytes, 'a');
+  for (size_t i = 0; i < longHeader.size(); ++i) longHeader[i] = static_cast<char>('a' + i * 7 % 26);
+  EXPECT_EQ(ModelFeatures({}, longHeader + "Subject: anything else at all"), ModelFeatures({}, longHeader));
+}
+
+// Messages of two kinds, each a few features of its kind's own among many
+// that both kinds share.
+std::vector<ModelExample> Examples(int perKind, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<FeatureSlot> shared(0, 999);
+  std::uniform_int_distribution<FeatureSlot> own(0, 49);
+  std::vector<ModelExample> examples;
+  for (int n = 0; n < 2 * perKind; ++n) {
+    ModelExample example;
+    example.junk = n % 2 == 0;
+    for (int i = 0; i < 40; ++i) example.features.push_back(shared(random));
+    for (int i = 0; i < 4; ++i) example.features.push_back((example.junk ? 1000 : 2000) + own(random));
+    std::sort(example.features.begin(), example.features.end());
+    example.features.erase(std::unique(example.features.begin(), example.features.end()), example.features.end());
+    examples.push_back(std::move(example));
+  }
+  return examples;
+}
+
+TEST(LinearModel, FitsTheKindsApartAndJudgesNewMessagesByThem) {
+  EXPECT_FALSE(LinearModel().fitted());
+  EXPECT_EQ(LinearModel().Margin({1, 2, 3}), 0.0);
+
+  const LinearModel model = LinearModel::Fit(Examples(200, 1));
+  ASSERT_TRUE(model.fitted());
+  int right = 0;
+  const std::vector<ModelExample> unseen = Examples(100, 2);
+  for (const ModelExample& example : unseen) right += (model.Margin(example.features) > 0) == example.junk;
+  EXPECT_GE(right, 180) << "of " << unseen.size();
+
+  // The same lessons give the same weights.
+  EXPECT_EQ(LinearModel::Fit(Examples(200, 1)).weights(), model.weights());
+}
+
+TEST(LinearModel, SavedWeightsAreTakenOnlyWhenWhole) {
+  const LinearModel model = LinearModel::Fit(Examples(20, 3));
+  EXPECT_TRUE(LinearModel::FromWeights(model.weights()).fitted());
+  EXPECT_FALSE(LinearModel::FromWeights({}).fitted());
+  EXPECT_FALSE(LinearModel::FromWeights(std::vector<float>(kModelWeights - 1)).fitted());
+  for (float damaged : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f}) {
+    std::vector<float> weights = model.weights();
+    weights[12345] = damaged;
+    EXPECT_FALSE(LinearModel::FromWeights(std::move(weights)).fitted()) << damaged;
+  }
+}
+
+}  // namespace
+}  // namespace sorvane::filter
