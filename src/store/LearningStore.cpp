@@ -15,10 +15,11 @@ constexpr const char* kSchema =
     "CREATE TABLE lessons(message INTEGER PRIMARY KEY, lesson INTEGER NOT NULL, tokens BLOB NOT NULL);";
 // Added to databases of version 1 as they are opened, which leaves them
 // readable by programs that do not know them: each lesson's header (its first
-// bytes, for fitting the model again) and the fitted model's weights as a
-// blob of little-endian floats.
+// bytes, for fitting the model again; the row ids, unlike the message keys,
+// follow the order in which lessons were saved) and the fitted model's
+// weights as a blob of little-endian floats.
 constexpr const char* kModelTables =
-    "CREATE TABLE IF NOT EXISTS lesson_headers(message INTEGER PRIMARY KEY, header BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS lesson_headers(message INTEGER NOT NULL UNIQUE, header BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS model(id INTEGER PRIMARY KEY CHECK(id = 1), weights BLOB NOT NULL);";
 
 constexpr int64_t kJunkLesson = 1;
@@ -222,11 +223,11 @@ bool LearningStore::WriteChanges() {
 }
 
 bool LearningStore::FitModel(filter::LinearModel& model) {
-  // The latest lessons, and of each the tokens it was learned with and the
-  // header kept with it (none for lessons saved before headers were kept).
+  // The latest lessons first (those saved before headers were kept last),
+  // and of each the tokens it was learned with and the header kept with it.
   SqliteDatabase::Statement lessons = database_->Prepare(
       "SELECT lessons.message, lesson, substr(tokens, 1, ?1), substr(header, 1, ?2) FROM lessons "
-      "LEFT JOIN lesson_headers USING(message) ORDER BY lessons.rowid DESC");
+      "LEFT JOIN lesson_headers USING(message) ORDER BY lesson_headers.rowid DESC");
   lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob)).Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes));
   std::vector<std::pair<uint64_t, filter::ModelExample>> keyed;
   size_t features = 0;
