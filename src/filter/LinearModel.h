@@ -19,9 +19,10 @@ namespace sorvane::filter {
 // lines, how they format dates, addresses and identifiers) far beyond the
 // words taken from a few of its fields.
 //
-// It is fitted afresh from the saved lessons (FitModel), not taught one
-// message at a time: the order of lessons would decide what an online fit
-// learns, and the user teaches in batches of one kind.
+// It is fitted afresh to all saved lessons whenever they change (the
+// learning database does so as it saves), not taught one message at a time:
+// the order of lessons would decide what an online fit learns, and the user
+// teaches in batches of one kind.
 
 inline constexpr uint32_t kModelBits = 18;
 inline constexpr size_t kModelWeights = size_t{1} << kModelBits;  // 1 MiB of floats
