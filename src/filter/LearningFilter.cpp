@@ -93,7 +93,7 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   LearnedVerdict verdict;
   verdict.score = CombinedScore(probabilities, settings);
   const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
-  if (model_.fitted() && junkMessages_ >= kModelMinimumLessons && goodMessages_ >= kModelMinimumLessons) {
+  if (model_.fitted() && EnoughForModel(junkMessages_, goodMessages_)) {
     verdict.score = ModelScore(model_.Margin(ModelFeatures(tokens, message.headerText)), verdict.score);
   }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk

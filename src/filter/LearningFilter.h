@@ -40,6 +40,9 @@ class LearningFilter : public MailLearning {
   // Fitted to fewer, the model is sure of itself beyond what it knows, and
   // junks more good mail than the counts alone (measured).
   static constexpr uint32_t kModelMinimumLessons = 500;
+  static bool EnoughForModel(uint32_t junk, uint32_t good) {
+    return junk >= kModelMinimumLessons && good >= kModelMinimumLessons;
+  }
   // Scores at or below kGoodCutoff are good, at or above kJunkCutoff junk;
   // a message without a single clue is unsure whatever its score. The band
   // between is narrow and on the junk side: only where the clues lean junk

@@ -1,6 +1,7 @@
 #include "store/LearningStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 
@@ -48,48 +49,45 @@ uint64_t Loaded(int64_t value) {
 
 uint32_t CountFrom(int64_t stored) { return static_cast<uint32_t>(std::clamp<int64_t>(stored, 0, UINT32_MAX)); }
 
+// Blobs hold fixed-width numbers, least significant byte first.
+void AppendLittleEndian(std::string& blob, uint64_t value, size_t bytes) {
+  for (size_t byte = 0; byte < bytes; ++byte) blob += static_cast<char>((value >> (8 * byte)) & 0xFF);
+}
+
+uint64_t ReadLittleEndian(const std::string& blob, size_t at, size_t bytes) {
+  uint64_t value = 0;
+  for (size_t byte = 0; byte < bytes; ++byte)
+    value |= static_cast<uint64_t>(static_cast<unsigned char>(blob[at + byte])) << (8 * byte);
+  return value;
+}
+
 std::string TokenBlob(const std::vector<filter::TokenHash>& tokens) {
   std::string blob;
   blob.reserve(tokens.size() * kHashBytes);
-  for (filter::TokenHash token : tokens)
-    for (size_t byte = 0; byte < kHashBytes; ++byte) blob += static_cast<char>((token >> (8 * byte)) & 0xFF);
+  for (filter::TokenHash token : tokens) AppendLittleEndian(blob, token, kHashBytes);
   return blob;
 }
 
 std::vector<filter::TokenHash> TokensFromBlob(const std::string& blob) {
   std::vector<filter::TokenHash> tokens;
   tokens.reserve(blob.size() / kHashBytes);
-  for (size_t at = 0; at + kHashBytes <= blob.size(); at += kHashBytes) {
-    filter::TokenHash token = 0;
-    for (size_t byte = 0; byte < kHashBytes; ++byte)
-      token |= static_cast<filter::TokenHash>(static_cast<unsigned char>(blob[at + byte])) << (8 * byte);
-    tokens.push_back(token);
-  }
+  for (size_t at = 0; at + kHashBytes <= blob.size(); at += kHashBytes)
+    tokens.push_back(ReadLittleEndian(blob, at, kHashBytes));
   return tokens;
 }
 
 std::string WeightBlob(const std::vector<float>& weights) {
   std::string blob;
   blob.reserve(weights.size() * kWeightBytes);
-  for (float weight : weights) {
-    uint32_t bits;
-    std::memcpy(&bits, &weight, sizeof bits);
-    for (size_t byte = 0; byte < kWeightBytes; ++byte) blob += static_cast<char>((bits >> (8 * byte)) & 0xFF);
-  }
+  for (float weight : weights) AppendLittleEndian(blob, std::bit_cast<uint32_t>(weight), kWeightBytes);
   return blob;
 }
 
 std::vector<float> WeightsFromBlob(const std::string& blob) {
   std::vector<float> weights;
   weights.reserve(blob.size() / kWeightBytes);
-  for (size_t at = 0; at + kWeightBytes <= blob.size(); at += kWeightBytes) {
-    uint32_t bits = 0;
-    for (size_t byte = 0; byte < kWeightBytes; ++byte)
-      bits |= static_cast<uint32_t>(static_cast<unsigned char>(blob[at + byte])) << (8 * byte);
-    float weight;
-    std::memcpy(&weight, &bits, sizeof weight);
-    weights.push_back(weight);
-  }
+  for (size_t at = 0; at + kWeightBytes <= blob.size(); at += kWeightBytes)
+    weights.push_back(std::bit_cast<float>(static_cast<uint32_t>(ReadLittleEndian(blob, at, kWeightBytes))));
   return weights;
 }
 
@@ -154,8 +152,7 @@ bool LearningStore::Read(std::string& problem) {
       database_->Prepare("SELECT substr(weights, 1, ?1) FROM model WHERE id = 1 AND length(weights) = ?1");
   model.Bind(1, static_cast<int64_t>(kModelBlob));
   if (model.Step()) filter.SetModel(filter::LinearModel::FromWeights(WeightsFromBlob(model.Text(0))));
-  if (!filter.model().fitted() && filter.junkMessages() >= filter::LearningFilter::kModelMinimumLessons &&
-      filter.goodMessages() >= filter::LearningFilter::kModelMinimumLessons)
+  if (!filter.model().fitted() && filter::LearningFilter::EnoughForModel(filter.junkMessages(), filter.goodMessages()))
     filter.MarkModelStale();
   return true;
 }
@@ -251,8 +248,8 @@ bool LearningStore::FitModel(filter::LinearModel& model) {
   for (auto& [key, example] : keyed) examples.push_back(std::move(example));
   keyed.clear();
 
-  const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
-  model = junk >= minimum && good >= minimum ? filter::LinearModel::Fit(examples) : filter::LinearModel();
+  model =
+      filter::LearningFilter::EnoughForModel(junk, good) ? filter::LinearModel::Fit(examples) : filter::LinearModel();
   if (!model.fitted()) return database_->Execute("DELETE FROM model");
   SqliteDatabase::Statement save = database_->Prepare("INSERT OR REPLACE INTO model VALUES(1, ?)");
   return save.BindBlob(1, WeightBlob(model.weights())).Run();
