@@ -11,11 +11,16 @@ constexpr size_t kLookAhead = 8;
 
 // The score of the model and the token counts together: the model's
 // log-odds with the counts' added at a lower weight. Measured, the two rank
-// mail better than either alone, and better with the model leading.
+// mail better than either alone, and better with the model leading. Its
+// scores run high since the words and the header are scaled apart (measured
+// over twenty fits: 6.3 of 2,071 good messages junked at the cut-off, against
+// 4.5 before); one unit of log-odds off brings that back (4.6) and keeps
+// most of the junk it gained.
 double ModelScore(double margin, double countScore) {
   constexpr double kCountWeight = 0.3;
+  constexpr double kModelOffset = 1.0;
   countScore = std::clamp(countScore, 1e-6, 1.0 - 1e-6);
-  return Logistic(margin + kCountWeight * std::log(countScore / (1.0 - countScore)));
+  return Logistic(margin + kCountWeight * std::log(countScore / (1.0 - countScore)) - kModelOffset);
 }
 
 }  // namespace
@@ -94,7 +99,7 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   verdict.score = CombinedScore(probabilities, settings);
   const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
   if (model_.fitted() && EnoughForModel(junkMessages_, goodMessages_)) {
-    verdict.score = ModelScore(model_.Margin(ModelFeatures(tokens, message.headerText)), verdict.score);
+    verdict.score = ModelScore(model_.Margin(MessageFeatures(tokens, message.headerText)), verdict.score);
   }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk
                  : verdict.score <= kGoodCutoff && !clueless ? LearnedVerdict::Kind::Good

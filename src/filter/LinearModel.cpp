@@ -7,8 +7,8 @@
 namespace sorvane::filter {
 namespace {
 
-// Passes over the examples and the step size, with each message's features
-// scaled to unit length. Measured: more passes fit the lessons closer
+// Passes over the examples and the step size, for features scaled as
+// ModelFeatures says. Measured: more passes fit the lessons closer
 // without judging new mail better; a longer step catches more junk and
 // junks more good mail, about as a lower junk cut-off would.
 constexpr int kPasses = 3;
@@ -33,18 +33,28 @@ uint64_t NextRandom(uint64_t& state) {
   return value ^ (value >> 31);
 }
 
-double Scale(const std::vector<FeatureSlot>& features) {
-  return 1.0 / std::sqrt(static_cast<double>(features.size()) + 1.0);
+// The value of each feature of a group of `count`: together they make a
+// vector of (nearly) unit length.
+double Scale(size_t count) { return 1.0 / std::sqrt(static_cast<double>(count) + 1.0); }
+
+// Calls visit(slot, value) for each of the features.
+template <typename Visit>
+void ForEachFeature(const ModelFeatures& features, Visit&& visit) {
+  const size_t tokens = std::min(features.fromTokens, features.all.size());
+  const double tokenValue = Scale(tokens);
+  const double headerValue = Scale(features.all.size() - tokens);
+  for (size_t i = 0; i < features.all.size(); ++i) visit(features.all[i], i < tokens ? tokenValue : headerValue);
 }
 
 }  // namespace
 
 double Logistic(double logOdds) { return 1.0 / (1.0 + std::exp(-std::clamp(logOdds, -40.0, 40.0))); }
 
-std::vector<FeatureSlot> ModelFeatures(const std::vector<TokenHash>& tokens, std::string_view header) {
+ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, std::string_view header) {
   header = header.substr(0, kMaxModelHeaderBytes);
-  std::vector<FeatureSlot> features;
-  features.reserve(tokens.size() + header.size());
+  ModelFeatures features;
+  std::vector<FeatureSlot>& slots = features.all;
+  slots.reserve(tokens.size() + header.size());
   // A bit for each slot: duplicates are dropped in linear time, where
   // sorting took a quarter of classifying a message.
   std::vector<uint64_t> seen(kModelWeights / 64);
@@ -53,9 +63,12 @@ std::vector<FeatureSlot> ModelFeatures(const std::vector<TokenHash>& tokens, std
     const uint64_t bit = uint64_t{1} << (slot % 64);
     if ((word & bit) != 0) return;
     word |= bit;
-    features.push_back(slot);
+    slots.push_back(slot);
   };
   for (TokenHash token : tokens) add(SlotOf(token, kTokenMultiplier));
+  features.fromTokens = slots.size();
+  // Each group's duplicates only: a 4-gram in the slot of a token counts.
+  for (FeatureSlot slot : slots) seen[slot / 64] = 0;
   uint32_t window = 0;
   size_t bytes = 0;
   for (char c : header) {
@@ -66,11 +79,11 @@ std::vector<FeatureSlot> ModelFeatures(const std::vector<TokenHash>& tokens, std
   return features;
 }
 
-double LinearModel::Margin(const std::vector<FeatureSlot>& features) const {
+double LinearModel::Margin(const ModelFeatures& features) const {
   if (!fitted()) return 0;
   double sum = 0;
-  for (FeatureSlot slot : features) sum += weights_[slot];
-  return sum * Scale(features);
+  ForEachFeature(features, [&](FeatureSlot slot, double value) { sum += weights_[slot] * value; });
+  return sum;
 }
 
 LinearModel LinearModel::Fit(const std::vector<ModelExample>& examples) {
@@ -84,10 +97,9 @@ LinearModel LinearModel::Fit(const std::vector<ModelExample>& examples) {
     for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[NextRandom(random) % i]);
     for (size_t index : order) {
       const ModelExample& example = examples[index];
-      const double scale = Scale(example.features);
-      const double error = (example.junk ? 1.0 : 0.0) - Logistic(model.Margin(example.features));
-      const auto step = static_cast<float>(kStep * error * scale);
-      for (FeatureSlot slot : example.features) model.weights_[slot] += step;
+      const double step = kStep * ((example.junk ? 1.0 : 0.0) - Logistic(model.Margin(example.features)));
+      ForEachFeature(example.features,
+                     [&](FeatureSlot slot, double value) { model.weights_[slot] += static_cast<float>(step * value); });
     }
   }
   return model;

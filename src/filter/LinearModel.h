@@ -28,20 +28,31 @@ inline constexpr uint32_t kModelBits = 18;
 inline constexpr size_t kModelWeights = size_t{1} << kModelBits;  // 1 MiB of floats
 // Of a header, the bytes made into features (and kept with a lesson).
 inline constexpr size_t kMaxModelHeaderBytes = 8192;
+// How features are made and scaled: weights fitted under another scheme
+// mean nothing to this one and are fitted again.
+inline constexpr int64_t kModelFeatureScheme = 2;
 
 // A feature's slot among the weights.
 using FeatureSlot = uint32_t;
 
-// The distinct slots of a message's features: its tokens and the byte
-// 4-grams of the first kMaxModelHeaderBytes of its header (carriage returns
-// left out, so that a header read from a file and from a server match).
-std::vector<FeatureSlot> ModelFeatures(const std::vector<TokenHash>& tokens, std::string_view header);
+// A message's features: the distinct slots of its tokens, then those of the
+// byte 4-grams of the first kMaxModelHeaderBytes of its header (carriage
+// returns left out, so that a header read from a file and from a server
+// match). Each group is scaled to unit length on its own: scaled together,
+// the thousands of a header's 4-grams drowned the few hundred words of the
+// text, and junk posted to a mailing list passed as the list's mail.
+struct ModelFeatures {
+  std::vector<FeatureSlot> all;
+  size_t fromTokens = 0;  // how many of `all`, at its start, are the tokens'
+  bool operator==(const ModelFeatures&) const = default;
+};
+ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, std::string_view header);
 
 // The probability for log-odds.
 double Logistic(double logOdds);
 
 struct ModelExample {
-  std::vector<FeatureSlot> features;
+  ModelFeatures features;
   bool junk = false;
 };
 
@@ -49,7 +60,7 @@ class LinearModel {
  public:
   bool fitted() const { return !weights_.empty(); }
   // The log-odds that the message is junk; 0 when not fitted.
-  double Margin(const std::vector<FeatureSlot>& features) const;
+  double Margin(const ModelFeatures& features) const;
 
   // Fits the weights to the examples: a few passes of stochastic gradient
   // descent over them in an order shuffled by a fixed seed, so that the same

@@ -17,11 +17,15 @@ constexpr const char* kSchema =
 // Added to databases of version 1 as they are opened, which leaves them
 // readable by programs that do not know them: each lesson's header (its first
 // bytes, for fitting the model again; the row ids, unlike the message keys,
-// follow the order in which lessons were saved) and the fitted model's
-// weights as a blob of little-endian floats.
+// follow the order in which lessons were saved) and the fitted model: the
+// scheme of its features (filter::kModelFeatureScheme) and its weights as a
+// blob of little-endian floats. The table `model` held weights of the first
+// scheme without saying so; they are dropped and fitted again.
 constexpr const char* kModelTables =
     "CREATE TABLE IF NOT EXISTS lesson_headers(message INTEGER NOT NULL UNIQUE, header BLOB NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS model(id INTEGER PRIMARY KEY CHECK(id = 1), weights BLOB NOT NULL);";
+    "DROP TABLE IF EXISTS model;"
+    "CREATE TABLE IF NOT EXISTS fitted_model(id INTEGER PRIMARY KEY CHECK(id = 1), scheme INTEGER NOT NULL,"
+    " weights BLOB NOT NULL);";
 
 constexpr int64_t kJunkLesson = 1;
 constexpr int64_t kGoodLesson = 2;
@@ -147,10 +151,11 @@ bool LearningStore::Read(std::string& problem) {
     problem = database_->lastError();
     return false;
   }
-  // A model that is missing or damaged is fitted again at the next save.
-  SqliteDatabase::Statement model =
-      database_->Prepare("SELECT substr(weights, 1, ?1) FROM model WHERE id = 1 AND length(weights) = ?1");
-  model.Bind(1, static_cast<int64_t>(kModelBlob));
+  // A model that is missing, damaged or of another scheme is fitted again
+  // at the next save.
+  SqliteDatabase::Statement model = database_->Prepare(
+      "SELECT substr(weights, 1, ?1) FROM fitted_model WHERE id = 1 AND scheme = ?2 AND length(weights) = ?1");
+  model.Bind(1, static_cast<int64_t>(kModelBlob)).Bind(2, filter::kModelFeatureScheme);
   if (model.Step()) filter.SetModel(filter::LinearModel::FromWeights(WeightsFromBlob(model.Text(0))));
   if (!filter.model().fitted() && filter::LearningFilter::EnoughForModel(filter.junkMessages(), filter.goodMessages()))
     filter.MarkModelStale();
@@ -175,7 +180,7 @@ bool LearningStore::WriteChanges() {
   SqliteDatabase::Transaction transaction(*database_);
   if (filter.cleared() &&
       !(database_->Execute("DELETE FROM tokens") && database_->Execute("DELETE FROM lessons") &&
-        database_->Execute("DELETE FROM lesson_headers") && database_->Execute("DELETE FROM model")))
+        database_->Execute("DELETE FROM lesson_headers") && database_->Execute("DELETE FROM fitted_model")))
     return false;
 
   // A stored count is taken as loading takes it (a number, within 0 and the
@@ -233,10 +238,10 @@ bool LearningStore::FitModel(filter::LinearModel& model) {
   while (keyed.size() < kMaxModelLessons && features < kMaxModelFeatures && lessons.Step()) {
     const int64_t lesson = lessons.Int64(1);
     if (lesson != kJunkLesson && lesson != kGoodLesson) continue;
-    filter::ModelExample example{filter::ModelFeatures(TokensFromBlob(lessons.Text(2)), lessons.Text(3)),
+    filter::ModelExample example{filter::MessageFeatures(TokensFromBlob(lessons.Text(2)), lessons.Text(3)),
                                  lesson == kJunkLesson};
     ++(example.junk ? junk : good);
-    features += example.features.size();
+    features += example.features.all.size();
     keyed.emplace_back(Loaded(lessons.Int64(0)), std::move(example));
   }
   if (!lessons.ok() || lessons.failed()) return false;
@@ -250,9 +255,9 @@ bool LearningStore::FitModel(filter::LinearModel& model) {
 
   model =
       filter::LearningFilter::EnoughForModel(junk, good) ? filter::LinearModel::Fit(examples) : filter::LinearModel();
-  if (!model.fitted()) return database_->Execute("DELETE FROM model");
-  SqliteDatabase::Statement save = database_->Prepare("INSERT OR REPLACE INTO model VALUES(1, ?)");
-  return save.BindBlob(1, WeightBlob(model.weights())).Run();
+  if (!model.fitted()) return database_->Execute("DELETE FROM fitted_model");
+  SqliteDatabase::Statement save = database_->Prepare("INSERT OR REPLACE INTO fitted_model VALUES(1, ?, ?)");
+  return save.Bind(1, filter::kModelFeatureScheme).BindBlob(2, WeightBlob(model.weights())).Run();
 }
 
 }  // namespace sorvane::store

@@ -14,20 +14,40 @@ TEST(LinearModel, HeaderFeaturesIgnoreLineEndsAndStopAtTheCap) {
   const std::string header = "Received: from relay.example.net\nX-Mailer: Mailer 5\nSubject: offer\n";
   std::string crlf;
   for (char c : header) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const std::vector<FeatureSlot> features = ModelFeatures(tokens, header);
-  EXPECT_EQ(ModelFeatures(tokens, crlf), features);
-  std::vector<FeatureSlot> distinct = features;
-  std::sort(distinct.begin(), distinct.end());
-  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  for (FeatureSlot slot : features) EXPECT_LT(slot, kModelWeights);
+  const ModelFeatures features = MessageFeatures(tokens, header);
+  EXPECT_EQ(MessageFeatures(tokens, crlf), features);
+  EXPECT_EQ(features.fromTokens, tokens.size());
+  // Distinct within each group.
+  for (auto [begin, end] : {std::pair{features.all.begin(), features.all.begin() + 2},
+                            std::pair{features.all.begin() + 2, features.all.end()}}) {
+    std::vector<FeatureSlot> distinct(begin, end);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  }
+  for (FeatureSlot slot : features.all) EXPECT_LT(slot, kModelWeights);
   // Tokens and header bytes both count.
-  EXPECT_NE(ModelFeatures({}, header), features);
-  EXPECT_NE(ModelFeatures(tokens, ""), features);
+  EXPECT_NE(MessageFeatures({}, header), features);
+  EXPECT_NE(MessageFeatures(tokens, ""), features);
 
   // Beyond the cap, a header adds nothing.
   std::string longHeader(kMaxModelHeaderBytes, 'a');
   for (size_t i = 0; i < longHeader.size(); ++i) longHeader[i] = static_cast<char>('a' + i * 7 % 26);
-  EXPECT_EQ(ModelFeatures({}, longHeader + "Subject: anything else at all"), ModelFeatures({}, longHeader));
+  EXPECT_EQ(MessageFeatures({}, longHeader + "Subject: anything else at all"), MessageFeatures({}, longHeader));
+}
+
+TEST(LinearModel, ALongHeaderDoesNotDrownTheWords) {
+  // Weight on the tokens' slots only: what they say must not shrink as the
+  // header grows.
+  const std::vector<TokenHash> tokens = {HashToken("casino"), HashToken("jackpot"), HashToken("winner")};
+  const ModelFeatures words = MessageFeatures(tokens, "");
+  std::vector<float> weights(kModelWeights);
+  for (FeatureSlot slot : words.all) weights[slot] = 1;
+  const LinearModel model = LinearModel::FromWeights(std::move(weights));
+  std::string header;
+  for (int hop = 0; header.size() < kMaxModelHeaderBytes; ++hop)
+    header += "Received: from list" + std::to_string(hop) + ".example.org by mx.example.net\n";
+  EXPECT_DOUBLE_EQ(model.Margin(MessageFeatures(tokens, header)), model.Margin(words));
+  EXPECT_GT(model.Margin(words), 1.0);
 }
 
 // Messages of two kinds, each a few features of its kind's own among many
@@ -40,10 +60,12 @@ std::vector<ModelExample> Examples(int perKind, uint32_t seed) {
   for (int n = 0; n < 2 * perKind; ++n) {
     ModelExample example;
     example.junk = n % 2 == 0;
-    for (int i = 0; i < 40; ++i) example.features.push_back(shared(random));
-    for (int i = 0; i < 4; ++i) example.features.push_back((example.junk ? 1000 : 2000) + own(random));
-    std::sort(example.features.begin(), example.features.end());
-    example.features.erase(std::unique(example.features.begin(), example.features.end()), example.features.end());
+    std::vector<FeatureSlot>& slots = example.features.all;
+    for (int i = 0; i < 40; ++i) slots.push_back(shared(random));
+    for (int i = 0; i < 4; ++i) slots.push_back((example.junk ? 1000 : 2000) + own(random));
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    example.features.fromTokens = slots.size();
     examples.push_back(std::move(example));
   }
   return examples;
@@ -51,7 +73,7 @@ std::vector<ModelExample> Examples(int perKind, uint32_t seed) {
 
 TEST(LinearModel, FitsTheKindsApartAndJudgesNewMessagesByThem) {
   EXPECT_FALSE(LinearModel().fitted());
-  EXPECT_EQ(LinearModel().Margin({1, 2, 3}), 0.0);
+  EXPECT_EQ(LinearModel().Margin({{1, 2, 3}, 3}), 0.0);
 
   const LinearModel model = LinearModel::Fit(Examples(200, 1));
   ASSERT_TRUE(model.fitted());

@@ -263,8 +263,14 @@ TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts
 
 TEST(LearningStore, ADamagedOrMissingModelIsFittedAgainAndOldDatabasesGainTheirTables) {
   const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
-  for (const char* damage : {"UPDATE model SET weights = x'0000803f'", "UPDATE model SET weights = weights || x'00'",
-                             "DELETE FROM model", "DROP TABLE model; DROP TABLE lesson_headers"}) {
+  const char* const damages[] = {
+      "UPDATE fitted_model SET weights = x'0000803f'", "UPDATE fitted_model SET weights = weights || x'00'",
+      "DELETE FROM fitted_model", "UPDATE fitted_model SET scheme = scheme - 1",
+      // The weights of the first scheme, kept without saying so.
+      "CREATE TABLE model(id INTEGER PRIMARY KEY CHECK(id = 1), weights BLOB NOT NULL);"
+      "INSERT INTO model SELECT 1, weights FROM fitted_model; DROP TABLE fitted_model",
+      "DROP TABLE fitted_model; DROP TABLE lesson_headers"};
+  for (const char* damage : damages) {
     SCOPED_TRACE(damage);
     test::DataFolder folder;
     test::RecordingErrors errors;
@@ -287,7 +293,7 @@ TEST(LearningStore, ADamagedOrMissingModelIsFittedAgainAndOldDatabasesGainTheirT
     EXPECT_TRUE(learning.filter.modelStale());
     ASSERT_TRUE(learning.Save());
     // Without the headers of a database that had none, from the tokens only.
-    if (std::string(damage).find("DROP") == std::string::npos) {
+    if (std::string(damage).find("lesson_headers") == std::string::npos) {
       EXPECT_EQ(learning.filter.model().weights(), fitted);
     } else {
       EXPECT_TRUE(learning.filter.model().fitted());

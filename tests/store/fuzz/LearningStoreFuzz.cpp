@@ -2,7 +2,7 @@
 //
 // The input is rows separated by 0x1e. A row's first byte names its table
 // ('t': tokens(token, junk, good); 'h': lesson_headers(message, header);
-// 'm': model(id, weights); anything else: lessons(message, lesson, tokens));
+// 'm': fitted_model(id, scheme, weights); anything else: lessons(message, lesson, tokens));
 // its values follow, separated by 0x1f: one that starts with '#' is the
 // number after it, "K" the lesson key of the message below, "T" and a digit
 // one of its token hashes, "B" its tokens as a lesson stores them, "W" and
@@ -94,7 +94,7 @@ void WriteRows(std::string_view input) {
     if (row.empty()) continue;
     const char* sql = row[0] == 't'   ? "INSERT OR REPLACE INTO tokens VALUES(?, ?, ?)"
                       : row[0] == 'h' ? "INSERT OR REPLACE INTO lesson_headers VALUES(?, ?)"
-                      : row[0] == 'm' ? "INSERT OR REPLACE INTO model VALUES(?, ?)"
+                      : row[0] == 'm' ? "INSERT OR REPLACE INTO fitted_model VALUES(?, ?, ?)"
                                       : "INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)";
     sqlite3_stmt* write = nullptr;
     if (sqlite3_prepare_v2(database, sql, -1, &write, nullptr) != SQLITE_OK) continue;
