@@ -366,7 +366,8 @@ def main(argv):
     parser.add_argument("--corpus", required=True, help="the folder corpus.py prepared")
     parser.add_argument("--cli", required=True, help="the sorvane-cli program")
     parser.add_argument("--work", required=True, help="a folder for data folders and results (emptied)")
-    parser.add_argument("--timing-messages", type=int, default=3000)
+    parser.add_argument("--timing-messages", type=int, default=3000,
+                        help="messages in the timing of both filters (0: no timing)")
     parser.add_argument("--jobs", type=int, default=2, help="classify processes at a time")
     parser.add_argument("--folds", type=int, default=0,
                         help="also cross-validate over the training part in this many folds (steadier figures)")
@@ -445,6 +446,8 @@ def main(argv):
         breakdown("legitimate junked by", measure_good, verdicts, True)
         breakdown("junk caught by", measure_junk, verdicts, True)
 
+    if args.timing_messages <= 0:
+        return
     timing_files = sorted(message_files(os.path.join(corpus, "junk")) + message_files(os.path.join(corpus, "good")),
                           key=os.path.basename)[:args.timing_messages]
     last = len(trainings) - 1
