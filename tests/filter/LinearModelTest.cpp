@@ -18,8 +18,8 @@ TEST(LinearModel, HeaderFeaturesIgnoreLineEndsAndStopAtTheCap) {
   EXPECT_EQ(MessageFeatures(tokens, crlf), features);
   EXPECT_EQ(features.fromTokens, tokens.size());
   // Distinct within each group.
-  for (auto [begin, end] : {std::pair{features.all.begin(), features.all.begin() + 2},
-                            std::pair{features.all.begin() + 2, features.all.end()}}) {
+  for (auto [begin, end] : {std::pair{features.all.begin(), features.all.begin() + features.fromTokens},
+                            std::pair{features.all.begin() + features.fromTokens, features.all.end()}}) {
     std::vector<FeatureSlot> distinct(begin, end);
     std::sort(distinct.begin(), distinct.end());
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
