@@ -28,8 +28,9 @@ inline constexpr uint32_t kModelBits = 18;
 inline constexpr size_t kModelWeights = size_t{1} << kModelBits;  // 1 MiB of floats
 // Of a header, the bytes made into features (and kept with a lesson).
 inline constexpr size_t kMaxModelHeaderBytes = 8192;
-// How features are made and scaled: weights fitted under another scheme
-// mean nothing to this one and are fitted again.
+// How features are made and scaled, saved with the weights: raised whenever
+// either changes, as weights fitted under another scheme mean nothing to
+// this one (they are fitted again).
 inline constexpr int64_t kModelFeatureScheme = 2;
 
 // A feature's slot among the weights.
