@@ -11,14 +11,14 @@ constexpr size_t kLookAhead = 8;
 
 // The score of the model and the token counts together: the model's
 // log-odds with the counts' added at a lower weight. Measured, the two rank
-// mail better than either alone, and better with the model leading. Its
-// scores run high since the words and the header are scaled apart (measured
-// over twenty fits: 6.3 of 2,071 good messages junked at the cut-off, against
-// 4.5 before); one unit of log-odds off brings that back (4.6) and keeps
-// most of the junk it gained.
+// mail better than either alone, and better with the model leading. The
+// offset places the model's scores on the cut-offs: measured over twenty
+// fits, at the junk cut-off half a unit keeps good mail junked (4.0 of
+// 2,071) below what one unit did before the words were paired (4.6), and
+// catches as much junk.
 double ModelScore(double margin, double countScore) {
   constexpr double kCountWeight = 0.3;
-  constexpr double kModelOffset = 1.0;
+  constexpr double kModelOffset = 0.5;
   countScore = std::clamp(countScore, 1e-6, 1.0 - 1e-6);
   return Logistic(margin + kCountWeight * std::log(countScore / (1.0 - countScore)) - kModelOffset);
 }
@@ -76,10 +76,15 @@ void LearningFilter::Teach(const model::MailMessage& message, Lesson lesson) {
   LessonChange& change = changedLessons_[key];
   change.lesson = lesson;
   change.tokens.clear();
+  change.pairs.clear();
   change.header.clear();
   modelStale_ = true;
   if (lesson == Lesson::Forget) return;
-  change.tokens = MessageTokens(message);
+  MessageWords words = TokenizeMessage(message);
+  change.tokens = std::move(words.tokens);
+  change.pairs = std::move(words.pairs);
+  std::sort(change.pairs.begin(), change.pairs.end());
+  change.pairs.erase(std::unique(change.pairs.begin(), change.pairs.end()), change.pairs.end());
   change.header = message.headerText.substr(0, kMaxModelHeaderBytes);
   Count(change.tokens, lesson, +1);
   lessons_[key] = lesson;
@@ -87,7 +92,8 @@ void LearningFilter::Teach(const model::MailMessage& message, Lesson lesson) {
 
 LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   if (!enabled || junkMessages_ < kMinimumLessons || goodMessages_ < kMinimumLessons) return {};
-  const std::vector<TokenHash> tokens = MessageTokens(message);
+  const MessageWords words = TokenizeMessage(message);
+  const std::vector<TokenHash>& tokens = words.tokens;
   std::vector<double> probabilities;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (i + kLookAhead < tokens.size()) counts_.Prefetch(tokens[i + kLookAhead]);
@@ -99,7 +105,7 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   verdict.score = CombinedScore(probabilities, settings);
   const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
   if (model_.fitted() && EnoughForModel(junkMessages_, goodMessages_)) {
-    verdict.score = ModelScore(model_.Margin(MessageFeatures(tokens, message.headerText)), verdict.score);
+    verdict.score = ModelScore(model_.Margin(MessageFeatures(tokens, words.pairs, message.headerText)), verdict.score);
   }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk
                  : verdict.score <= kGoodCutoff && !clueless ? LearnedVerdict::Kind::Good

@@ -93,7 +93,8 @@ class LearningFilter : public MailLearning {
   struct LessonChange {
     Lesson lesson = Lesson::Forget;
     std::vector<TokenHash> tokens;
-    std::string header;  // its first kMaxModelHeaderBytes, for the model
+    std::vector<WordPairHash> pairs;  // distinct, for the model
+    std::string header;               // its first kMaxModelHeaderBytes, for the model
   };
   bool cleared() const { return cleared_; }
   const std::unordered_map<TokenHash, CountChange>& changedCounts() const { return changedCounts_; }

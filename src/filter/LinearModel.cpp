@@ -21,6 +21,7 @@ constexpr float kMaxWeight = 1e6f;
 // kind of feature.
 constexpr uint64_t kTokenMultiplier = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kGramMultiplier = 0xD6E8FEB86659FD93ull;
+constexpr uint64_t kPairMultiplier = 0xC2B2AE3D27D4EB4Full;
 FeatureSlot SlotOf(uint64_t value, uint64_t multiplier) {
   return static_cast<FeatureSlot>((value * multiplier) >> (64 - kModelBits));
 }
@@ -50,11 +51,12 @@ void ForEachFeature(const ModelFeatures& features, Visit&& visit) {
 
 double Logistic(double logOdds) { return 1.0 / (1.0 + std::exp(-std::clamp(logOdds, -40.0, 40.0))); }
 
-ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, std::string_view header) {
+ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::vector<WordPairHash>& pairs,
+                              std::string_view header) {
   header = header.substr(0, kMaxModelHeaderBytes);
   ModelFeatures features;
   std::vector<FeatureSlot>& slots = features.all;
-  slots.reserve(tokens.size() + header.size());
+  slots.reserve(tokens.size() + pairs.size() + header.size());
   // A bit for each slot: duplicates are dropped in linear time, where
   // sorting took a quarter of classifying a message.
   std::vector<uint64_t> seen(kModelWeights / 64);
@@ -66,6 +68,7 @@ ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, std::string_
     slots.push_back(slot);
   };
   for (TokenHash token : tokens) add(SlotOf(token, kTokenMultiplier));
+  for (WordPairHash pair : pairs) add(SlotOf(pair, kPairMultiplier));
   features.fromTokens = slots.size();
   // Each group's duplicates only: a 4-gram in the slot of a token counts.
   for (FeatureSlot slot : slots) seen[slot / 64] = 0;

@@ -10,7 +10,8 @@
 namespace sorvane::filter {
 
 // The learning filter's second judge: a logistic regression over hashed
-// features of a message, its tokens and the byte 4-grams of its header.
+// features of a message, its tokens and word pairs and the byte 4-grams of
+// its header.
 //
 // The token counts judge each word on its own and take the strongest as
 // independent clues; this model weighs all of a message's features against
@@ -31,23 +32,25 @@ inline constexpr size_t kMaxModelHeaderBytes = 8192;
 // How features are made and scaled, saved with the weights: raised whenever
 // either changes, as weights fitted under another scheme mean nothing to
 // this one (they are fitted again).
-inline constexpr int64_t kModelFeatureScheme = 2;
+inline constexpr int64_t kModelFeatureScheme = 3;
 
 // A feature's slot among the weights.
 using FeatureSlot = uint32_t;
 
-// A message's features: the distinct slots of its tokens, then those of the
-// byte 4-grams of the first kMaxModelHeaderBytes of its header (carriage
-// returns left out, so that a header read from a file and from a server
-// match). Each group is scaled to unit length on its own: scaled together,
-// the thousands of a header's 4-grams drowned the few hundred words of the
-// text, and junk posted to a mailing list passed as the list's mail.
+// A message's features in two groups: the distinct slots of its tokens and
+// word pairs, then those of the byte 4-grams of the first
+// kMaxModelHeaderBytes of its header (carriage returns left out, so that a
+// header read from a file and from a server match). Each group is scaled to
+// unit length on its own: scaled together, the thousands of a header's
+// 4-grams drowned the few hundred words of the text, and junk posted to a
+// mailing list passed as the list's mail.
 struct ModelFeatures {
   std::vector<FeatureSlot> all;
-  size_t fromTokens = 0;  // how many of `all`, at its start, are the tokens'
+  size_t fromTokens = 0;  // how many of `all`, at its start, are the words'
   bool operator==(const ModelFeatures&) const = default;
 };
-ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, std::string_view header);
+ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::vector<WordPairHash>& pairs,
+                              std::string_view header);
 
 // The probability for log-odds.
 double Logistic(double logOdds);

@@ -66,11 +66,27 @@ uint64_t HashMore(uint64_t hash, std::string_view text) {
   return hash;
 }
 
-// Collects token hashes; the text of a token is never built.
+// Collects token hashes, and the pairs of the words of the subject and the
+// text; the text of a token is never built.
 struct HashSink {
-  std::vector<TokenHash> tokens;
+  MessageWords words;
+  std::array<TokenHash, kPairReach> recent{};  // the words before, latest first
+  size_t paired = 0;
+
   void Add(std::string_view prefix, std::string_view token) {
-    tokens.push_back(HashMore(HashMore(kFnvOffset, prefix), token));
+    const TokenHash hash = HashMore(HashMore(kFnvOffset, prefix), token);
+    words.tokens.push_back(hash);
+    if ((prefix.empty() || prefix == "subj:") && paired < kMaxPairedWords) Pair(hash);
+  }
+
+  void Pair(TokenHash word) {
+    for (size_t back = 0; back < kPairReach && back < paired; ++back) {
+      const uint64_t mixed = (recent[back] * kFnvPrime) ^ (word + back);
+      words.pairs.push_back(static_cast<WordPairHash>(mixed ^ (mixed >> 32)));
+    }
+    std::copy_backward(recent.begin(), recent.end() - 1, recent.end());
+    recent[0] = word;
+    ++paired;
   }
 };
 
@@ -310,14 +326,17 @@ class TokenWalker {
 
 TokenHash HashToken(std::string_view text) { return HashMore(kFnvOffset, text); }
 
-std::vector<TokenHash> MessageTokens(const model::MailMessage& message) {
+MessageWords TokenizeMessage(const model::MailMessage& message) {
   HashSink sink;
-  sink.tokens.reserve(1024);
+  sink.words.tokens.reserve(1024);
   TokenWalker<HashSink>(sink).Walk(message);
-  std::sort(sink.tokens.begin(), sink.tokens.end());
-  sink.tokens.erase(std::unique(sink.tokens.begin(), sink.tokens.end()), sink.tokens.end());
-  return std::move(sink.tokens);
+  std::vector<TokenHash>& tokens = sink.words.tokens;
+  std::sort(tokens.begin(), tokens.end());
+  tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
+  return std::move(sink.words);
 }
+
+std::vector<TokenHash> MessageTokens(const model::MailMessage& message) { return TokenizeMessage(message).tokens; }
 
 std::vector<std::string> MessageTokenTexts(const model::MailMessage& message) {
   TextSink sink;

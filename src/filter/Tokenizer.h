@@ -43,7 +43,23 @@ inline constexpr size_t kMaxTokenLength = 200;    // a whole field taken as one 
 using TokenHash = uint64_t;
 TokenHash HashToken(std::string_view text);
 
-// The distinct tokens of a message (headers parsed, body analysed), sorted.
+// A pair of words of the subject or the text that stand next to each other
+// or one apart, with how far apart: for the model (LinearModel.h), which
+// then reads "free software" apart from "free money". Kept with a lesson, so
+// in 32 bits.
+using WordPairHash = uint32_t;
+inline constexpr size_t kMaxPairedWords = 1000;  // of the subject and the text, in order
+inline constexpr size_t kPairReach = 2;          // a word pairs with the next this many
+
+// A message's tokens, distinct and sorted, and its word pairs in the order
+// made, repeats included (the model drops them; sorting cost a twentieth of
+// classifying a message).
+struct MessageWords {
+  std::vector<TokenHash> tokens;
+  std::vector<WordPairHash> pairs;
+};
+// Of a message with its headers parsed and body analysed.
+MessageWords TokenizeMessage(const model::MailMessage& message);
 std::vector<TokenHash> MessageTokens(const model::MailMessage& message);
 
 // The tokens as text, in the order made, repeats included: for tests and

@@ -20,9 +20,12 @@ constexpr const char* kSchema =
 // follow the order in which lessons were saved) and the fitted model: the
 // scheme of its features (filter::kModelFeatureScheme) and its weights as a
 // blob of little-endian floats. The table `model` held weights of the first
-// scheme without saying so; they are dropped and fitted again.
+// scheme without saying so; they are dropped and fitted again. Each lesson's
+// word pairs, as little-endian 32-bit hashes, came with the third scheme:
+// lessons saved before it are fitted without them.
 constexpr const char* kModelTables =
     "CREATE TABLE IF NOT EXISTS lesson_headers(message INTEGER NOT NULL UNIQUE, header BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS lesson_pairs(message INTEGER NOT NULL UNIQUE, pairs BLOB NOT NULL);"
     "DROP TABLE IF EXISTS model;"
     "CREATE TABLE IF NOT EXISTS fitted_model(id INTEGER PRIMARY KEY CHECK(id = 1), scheme INTEGER NOT NULL,"
     " weights BLOB NOT NULL);";
@@ -32,6 +35,8 @@ constexpr int64_t kGoodLesson = 2;
 constexpr size_t kHashBytes = 8;
 // A stored token list is never read beyond what one message can make.
 constexpr size_t kMaxTokenBlob = filter::kMaxTokensPerMessage * kHashBytes;
+constexpr size_t kPairBytes = 4;
+constexpr size_t kMaxPairBlob = filter::kMaxPairedWords * filter::kPairReach * kPairBytes;
 constexpr size_t kWeightBytes = 4;
 constexpr size_t kModelBlob = filter::kModelWeights * kWeightBytes;
 // The model is fitted to the latest lessons only, so that fitting takes a
@@ -65,19 +70,30 @@ uint64_t ReadLittleEndian(const std::string& blob, size_t at, size_t bytes) {
   return value;
 }
 
-std::string TokenBlob(const std::vector<filter::TokenHash>& tokens) {
+template <size_t kBytes, typename Value>
+std::string NumberBlob(const std::vector<Value>& values) {
   std::string blob;
-  blob.reserve(tokens.size() * kHashBytes);
-  for (filter::TokenHash token : tokens) AppendLittleEndian(blob, token, kHashBytes);
+  blob.reserve(values.size() * kBytes);
+  for (Value value : values) AppendLittleEndian(blob, value, kBytes);
   return blob;
 }
 
+template <size_t kBytes, typename Value>
+std::vector<Value> NumbersFromBlob(const std::string& blob) {
+  std::vector<Value> values;
+  values.reserve(blob.size() / kBytes);
+  for (size_t at = 0; at + kBytes <= blob.size(); at += kBytes)
+    values.push_back(static_cast<Value>(ReadLittleEndian(blob, at, kBytes)));
+  return values;
+}
+
+std::string TokenBlob(const std::vector<filter::TokenHash>& tokens) { return NumberBlob<kHashBytes>(tokens); }
 std::vector<filter::TokenHash> TokensFromBlob(const std::string& blob) {
-  std::vector<filter::TokenHash> tokens;
-  tokens.reserve(blob.size() / kHashBytes);
-  for (size_t at = 0; at + kHashBytes <= blob.size(); at += kHashBytes)
-    tokens.push_back(ReadLittleEndian(blob, at, kHashBytes));
-  return tokens;
+  return NumbersFromBlob<kHashBytes, filter::TokenHash>(blob);
+}
+std::string PairBlob(const std::vector<filter::WordPairHash>& pairs) { return NumberBlob<kPairBytes>(pairs); }
+std::vector<filter::WordPairHash> PairsFromBlob(const std::string& blob) {
+  return NumbersFromBlob<kPairBytes, filter::WordPairHash>(blob);
 }
 
 std::string WeightBlob(const std::vector<float>& weights) {
@@ -180,7 +196,8 @@ bool LearningStore::WriteChanges() {
   SqliteDatabase::Transaction transaction(*database_);
   if (filter.cleared() &&
       !(database_->Execute("DELETE FROM tokens") && database_->Execute("DELETE FROM lessons") &&
-        database_->Execute("DELETE FROM lesson_headers") && database_->Execute("DELETE FROM fitted_model")))
+        database_->Execute("DELETE FROM lesson_headers") && database_->Execute("DELETE FROM lesson_pairs") &&
+        database_->Execute("DELETE FROM fitted_model")))
     return false;
 
   // A stored count is taken as loading takes it (a number, within 0 and the
@@ -201,19 +218,24 @@ bool LearningStore::WriteChanges() {
 
   SqliteDatabase::Statement keep = database_->Prepare("INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)");
   SqliteDatabase::Statement keepHeader = database_->Prepare("INSERT OR REPLACE INTO lesson_headers VALUES(?, ?)");
+  SqliteDatabase::Statement keepPairs = database_->Prepare("INSERT OR REPLACE INTO lesson_pairs VALUES(?, ?)");
   SqliteDatabase::Statement forget = database_->Prepare("DELETE FROM lessons WHERE message = ?");
   SqliteDatabase::Statement forgetHeader = database_->Prepare("DELETE FROM lesson_headers WHERE message = ?");
+  SqliteDatabase::Statement forgetPairs = database_->Prepare("DELETE FROM lesson_pairs WHERE message = ?");
   for (const auto& [key, change] : filter.changedLessons()) {
-    for (SqliteDatabase::Statement* statement : {&keep, &keepHeader, &forget, &forgetHeader}) statement->Reset();
+    for (SqliteDatabase::Statement* statement : {&keep, &keepHeader, &keepPairs, &forget, &forgetHeader, &forgetPairs})
+      statement->Reset();
     bool done;
     if (change.lesson == filter::Lesson::Forget) {
-      done = forget.Bind(1, Stored(key)).Run() && forgetHeader.Bind(1, Stored(key)).Run();
+      done = forget.Bind(1, Stored(key)).Run() && forgetHeader.Bind(1, Stored(key)).Run() &&
+             forgetPairs.Bind(1, Stored(key)).Run();
     } else {
       done = keep.Bind(1, Stored(key))
                  .Bind(2, change.lesson == filter::Lesson::Junk ? kJunkLesson : kGoodLesson)
                  .BindBlob(3, TokenBlob(change.tokens))
                  .Run() &&
-             keepHeader.Bind(1, Stored(key)).BindBlob(2, change.header).Run();
+             keepHeader.Bind(1, Stored(key)).BindBlob(2, change.header).Run() &&
+             keepPairs.Bind(1, Stored(key)).BindBlob(2, PairBlob(change.pairs)).Run();
     }
     if (!done) return false;
   }
@@ -226,11 +248,15 @@ bool LearningStore::WriteChanges() {
 
 bool LearningStore::FitModel(filter::LinearModel& model) {
   // The latest lessons first (those saved before headers were kept last),
-  // and of each the tokens it was learned with and the header kept with it.
+  // and of each the tokens it was learned with and the word pairs and header
+  // kept with it.
   SqliteDatabase::Statement lessons = database_->Prepare(
-      "SELECT lessons.message, lesson, substr(tokens, 1, ?1), substr(header, 1, ?2) FROM lessons "
-      "LEFT JOIN lesson_headers USING(message) ORDER BY lesson_headers.rowid DESC");
-  lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob)).Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes));
+      "SELECT lessons.message, lesson, substr(tokens, 1, ?1), substr(header, 1, ?2), substr(pairs, 1, ?3) "
+      "FROM lessons LEFT JOIN lesson_headers USING(message) LEFT JOIN lesson_pairs USING(message) "
+      "ORDER BY lesson_headers.rowid DESC");
+  lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob))
+      .Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes))
+      .Bind(3, static_cast<int64_t>(kMaxPairBlob));
   std::vector<std::pair<uint64_t, filter::ModelExample>> keyed;
   size_t features = 0;
   uint32_t junk = 0;
@@ -238,8 +264,9 @@ bool LearningStore::FitModel(filter::LinearModel& model) {
   while (keyed.size() < kMaxModelLessons && features < kMaxModelFeatures && lessons.Step()) {
     const int64_t lesson = lessons.Int64(1);
     if (lesson != kJunkLesson && lesson != kGoodLesson) continue;
-    filter::ModelExample example{filter::MessageFeatures(TokensFromBlob(lessons.Text(2)), lessons.Text(3)),
-                                 lesson == kJunkLesson};
+    filter::ModelExample example{
+        filter::MessageFeatures(TokensFromBlob(lessons.Text(2)), PairsFromBlob(lessons.Text(4)), lessons.Text(3)),
+        lesson == kJunkLesson};
     ++(example.junk ? junk : good);
     features += example.features.all.size();
     keyed.emplace_back(Loaded(lessons.Int64(0)), std::move(example));

@@ -14,10 +14,10 @@ inline constexpr const char* kLearnedDatabaseName = "learned.db";
 
 // The learning filter and the database of the data folder that keeps it: the
 // token counts and the fitted model, read into memory at start-up, and the
-// lesson of every message learned with its tokens and header, read when the
-// message is taught again and when the model is fitted. Saving writes what
-// changed and fits the model again when the lessons changed, in one
-// transaction. Used under the store lock.
+// lesson of every message learned with its tokens, word pairs and header,
+// read when the message is taught again and when the model is fitted. Saving
+// writes what changed and fits the model again when the lessons changed, in
+// one transaction. Used under the store lock.
 class LearningStore : public filter::LessonArchive {
  public:
   filter::LearningFilter filter;

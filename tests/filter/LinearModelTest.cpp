@@ -11,12 +11,13 @@ namespace {
 
 TEST(LinearModel, HeaderFeaturesIgnoreLineEndsAndStopAtTheCap) {
   const std::vector<TokenHash> tokens = {HashToken("subj:offer"), HashToken("from:ann@example.com")};
+  const std::vector<WordPairHash> pairs = {7, 1234567};
   const std::string header = "Received: from relay.example.net\nX-Mailer: Mailer 5\nSubject: offer\n";
   std::string crlf;
   for (char c : header) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const ModelFeatures features = MessageFeatures(tokens, header);
-  EXPECT_EQ(MessageFeatures(tokens, crlf), features);
-  EXPECT_EQ(features.fromTokens, tokens.size());
+  const ModelFeatures features = MessageFeatures(tokens, pairs, header);
+  EXPECT_EQ(MessageFeatures(tokens, pairs, crlf), features);
+  EXPECT_EQ(features.fromTokens, tokens.size() + pairs.size());
   // Distinct within each group.
   for (auto [begin, end] : {std::pair{features.all.begin(), features.all.begin() + features.fromTokens},
                             std::pair{features.all.begin() + features.fromTokens, features.all.end()}}) {
@@ -25,28 +26,29 @@ TEST(LinearModel, HeaderFeaturesIgnoreLineEndsAndStopAtTheCap) {
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
   }
   for (FeatureSlot slot : features.all) EXPECT_LT(slot, kModelWeights);
-  // Tokens and header bytes both count.
-  EXPECT_NE(MessageFeatures({}, header), features);
-  EXPECT_NE(MessageFeatures(tokens, ""), features);
+  // Tokens, pairs and header bytes all count.
+  EXPECT_NE(MessageFeatures({}, pairs, header), features);
+  EXPECT_NE(MessageFeatures(tokens, {}, header), features);
+  EXPECT_NE(MessageFeatures(tokens, pairs, ""), features);
 
   // Beyond the cap, a header adds nothing.
   std::string longHeader(kMaxModelHeaderBytes, 'a');
   for (size_t i = 0; i < longHeader.size(); ++i) longHeader[i] = static_cast<char>('a' + i * 7 % 26);
-  EXPECT_EQ(MessageFeatures({}, longHeader + "Subject: anything else at all"), MessageFeatures({}, longHeader));
+  EXPECT_EQ(MessageFeatures({}, {}, longHeader + "Subject: anything else at all"), MessageFeatures({}, {}, longHeader));
 }
 
 TEST(LinearModel, ALongHeaderDoesNotDrownTheWords) {
   // Weight on the tokens' slots only: what they say must not shrink as the
   // header grows.
   const std::vector<TokenHash> tokens = {HashToken("casino"), HashToken("jackpot"), HashToken("winner")};
-  const ModelFeatures words = MessageFeatures(tokens, "");
+  const ModelFeatures words = MessageFeatures(tokens, {}, "");
   std::vector<float> weights(kModelWeights);
   for (FeatureSlot slot : words.all) weights[slot] = 1;
   const LinearModel model = LinearModel::FromWeights(std::move(weights));
   std::string header;
   for (int hop = 0; header.size() < kMaxModelHeaderBytes; ++hop)
     header += "Received: from list" + std::to_string(hop) + ".example.org by mx.example.net\n";
-  EXPECT_DOUBLE_EQ(model.Margin(MessageFeatures(tokens, header)), model.Margin(words));
+  EXPECT_DOUBLE_EQ(model.Margin(MessageFeatures(tokens, {}, header)), model.Margin(words));
   EXPECT_GT(model.Margin(words), 1.0);
 }
 

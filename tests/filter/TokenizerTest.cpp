@@ -148,11 +148,30 @@ TEST(Tokenizer, HashesAreTheDistinctTokensAndTheLinkTokenMatchesTheUrlList) {
   EXPECT_TRUE(std::binary_search(hashes.begin(), hashes.end(), LinkToken("http://example.com/deals/")));
 }
 
+TEST(Tokenizer, WordPairsFollowTheOrderOfTheSubjectAndTheText) {
+  const auto pairs = [](const std::string& text) {
+    std::vector<WordPairHash> pairs = TokenizeMessage(Analysed(text)).pairs;
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+  };
+  const std::string body = "\n\nclaim it now\n";
+  // "free money claim now": each word with the next two ("it" is too short).
+  const std::vector<WordPairHash> base = pairs("From: Ann <ann@example.com>\nSubject: free money" + body);
+  EXPECT_EQ(base.size(), 5u);
+  EXPECT_EQ(pairs("From: Bob <bob@example.org>\nSubject: FREE Money" + body), base);
+  // The same words in another order: the same tokens, other pairs.
+  const std::string swapped = "From: Ann <ann@example.com>\nSubject: money free" + body;
+  EXPECT_EQ(MessageTokens(Analysed(swapped)),
+            MessageTokens(Analysed("From: Ann <ann@example.com>\nSubject: free money" + body)));
+  EXPECT_NE(pairs(swapped), base);
+}
+
 TEST(Tokenizer, CapsHoldOnHostileInput) {
   // Far more words than are read.
   model::MailMessage many;
   for (int i = 0; i < 40000; ++i) many.subject += "word" + std::to_string(i) + " ";
   EXPECT_EQ(MessageTokenTexts(many).size(), kMaxTokensPerMessage);
+  EXPECT_EQ(TokenizeMessage(many).pairs.size(), (kMaxPairedWords - 1) * kPairReach - 1);
 
   // One enormous word is one token.
   const std::vector<std::string> one = MessageTokenTexts(Analysed("Subject: x\n\n" + std::string(60000, 'z') + "\n"));

@@ -28,6 +28,18 @@ filter::TokenCount Count(const LearningStore& learning, const std::string& token
   return learning.filter.CountOf(filter::HashToken(token));
 }
 
+// The rows of each table that keeps something of a lesson, "lessons" first.
+std::vector<int64_t> LessonRows() {
+  std::string ignored;
+  const auto database = SqliteDatabase::OpenOrRebuild(kLearnedDatabaseName, 1, "", ignored);
+  std::vector<int64_t> rows;
+  for (const char* table : {"lessons", "lesson_headers", "lesson_pairs"}) {
+    SqliteDatabase::Statement count = database->Prepare(std::string("SELECT count(*) FROM ") + table);
+    rows.push_back(count.Step() ? count.Int64(0) : -1);
+  }
+  return rows;
+}
+
 TEST(LearningStore, WhatWasLearnedComesBackAndIsUnlearnedFromTheDatabase) {
   test::DataFolder folder;
   test::RecordingErrors errors;
@@ -99,6 +111,7 @@ TEST(LearningStore, TwoProgramsSavingOneDatabaseAddUpAndForgettingEmptiesIt) {
   EXPECT_EQ(after.filter.goodMessages(), 1u);
   EXPECT_EQ(Count(after, "agenda").good, 1u);
   EXPECT_EQ(Count(after, "pills").junk, 0u);
+  EXPECT_EQ(LessonRows(), std::vector<int64_t>(3, 1));
   EXPECT_EQ(errors.Transcript(), "");
 }
 
@@ -255,6 +268,7 @@ TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts
   again.filter.Teach(Analysed("minutes 0", "Received: from mail0.example.org\nagenda budget draft 0"), Lesson::Forget);
   ASSERT_TRUE(again.Save());
   EXPECT_FALSE(again.filter.model().fitted());
+  EXPECT_EQ(LessonRows(), std::vector<int64_t>(3, 2 * minimum));
   LearningStore third;
   third.Load(errors, false);
   EXPECT_FALSE(third.filter.model().fitted());
@@ -263,14 +277,20 @@ TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts
 
 TEST(LearningStore, ADamagedOrMissingModelIsFittedAgainAndOldDatabasesGainTheirTables) {
   const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
-  const char* const damages[] = {
-      "UPDATE fitted_model SET weights = x'0000803f'", "UPDATE fitted_model SET weights = weights || x'00'",
-      "DELETE FROM fitted_model", "UPDATE fitted_model SET scheme = scheme - 1",
+  // Each damage, and whether the model fitted again is the one it had.
+  const std::pair<const char*, bool> damages[] = {
+      {"UPDATE fitted_model SET weights = x'0000803f'", true},
+      {"UPDATE fitted_model SET weights = weights || x'00'", true},
+      {"DELETE FROM fitted_model", true},
+      {"UPDATE fitted_model SET scheme = scheme - 1", true},
       // The weights of the first scheme, kept without saying so.
-      "CREATE TABLE model(id INTEGER PRIMARY KEY CHECK(id = 1), weights BLOB NOT NULL);"
-      "INSERT INTO model SELECT 1, weights FROM fitted_model; DROP TABLE fitted_model",
-      "DROP TABLE fitted_model; DROP TABLE lesson_headers"};
-  for (const char* damage : damages) {
+      {"CREATE TABLE model(id INTEGER PRIMARY KEY CHECK(id = 1), weights BLOB NOT NULL);"
+       "INSERT INTO model SELECT 1, weights FROM fitted_model; DROP TABLE fitted_model",
+       true},
+      // Lessons saved before word pairs, or headers, were kept: fitted without them.
+      {"UPDATE fitted_model SET scheme = scheme - 1; DROP TABLE lesson_pairs", false},
+      {"DROP TABLE fitted_model; DROP TABLE lesson_headers; DROP TABLE lesson_pairs", false}};
+  for (const auto& [damage, sameModel] : damages) {
     SCOPED_TRACE(damage);
     test::DataFolder folder;
     test::RecordingErrors errors;
@@ -292,12 +312,8 @@ TEST(LearningStore, ADamagedOrMissingModelIsFittedAgainAndOldDatabasesGainTheirT
     EXPECT_FALSE(learning.filter.model().fitted());
     EXPECT_TRUE(learning.filter.modelStale());
     ASSERT_TRUE(learning.Save());
-    // Without the headers of a database that had none, from the tokens only.
-    if (std::string(damage).find("lesson_headers") == std::string::npos) {
-      EXPECT_EQ(learning.filter.model().weights(), fitted);
-    } else {
-      EXPECT_TRUE(learning.filter.model().fitted());
-    }
+    EXPECT_TRUE(learning.filter.model().fitted());
+    EXPECT_EQ(learning.filter.model().weights() == fitted, sameModel);
   }
 }
 

@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  FUZZ_CHECK(filter::MessageTokens(message) == expected);
+  const filter::MessageWords words = filter::TokenizeMessage(message);
+  FUZZ_CHECK(words.tokens == expected);
+  FUZZ_CHECK(words.pairs.size() <= filter::kMaxPairedWords * filter::kPairReach);
   return 0;
 }

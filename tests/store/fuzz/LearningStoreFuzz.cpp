@@ -2,10 +2,11 @@
 //
 // The input is rows separated by 0x1e. A row's first byte names its table
 // ('t': tokens(token, junk, good); 'h': lesson_headers(message, header);
-// 'm': fitted_model(id, scheme, weights); anything else: lessons(message, lesson, tokens));
-// its values follow, separated by 0x1f: one that starts with '#' is the
-// number after it, "K" the lesson key of the message below, "T" and a digit
-// one of its token hashes, "B" its tokens as a lesson stores them, "W" and
+// 'p': lesson_pairs(message, pairs); 'm': fitted_model(id, scheme, weights);
+// anything else: lessons(message, lesson, tokens)); its values follow,
+// separated by 0x1f: one that starts with '#' is the number after it, "K" the
+// lesson key of the message below, "T" and a digit one of its token hashes,
+// "B" its tokens and "P" its word pairs as a lesson stores them, "W" and
 // up to four bytes a model's weights of those bytes repeated; any other is
 // taken as bytes. The rows are written into learned.db as a damaged
 // or hostile file could hold them. The filter then loads it, judges the
@@ -46,6 +47,15 @@ const model::MailMessage& Message() {
     return m;
   }();
   return message;
+}
+
+// Numbers as a lesson's blob holds them: least significant byte first.
+template <typename Number>
+std::string LittleEndianBlob(const std::vector<Number>& numbers) {
+  std::string blob;
+  for (Number number : numbers)
+    for (size_t byte = 0; byte < sizeof number; ++byte) blob += static_cast<char>((number >> (8 * byte)) & 0xFF);
+  return blob;
 }
 
 const std::vector<filter::TokenHash>& Tokens() {
@@ -94,6 +104,7 @@ void WriteRows(std::string_view input) {
     if (row.empty()) continue;
     const char* sql = row[0] == 't'   ? "INSERT OR REPLACE INTO tokens VALUES(?, ?, ?)"
                       : row[0] == 'h' ? "INSERT OR REPLACE INTO lesson_headers VALUES(?, ?)"
+                      : row[0] == 'p' ? "INSERT OR REPLACE INTO lesson_pairs VALUES(?, ?)"
                       : row[0] == 'm' ? "INSERT OR REPLACE INTO fitted_model VALUES(?, ?, ?)"
                                       : "INSERT OR REPLACE INTO lessons VALUES(?, ?, ?)";
     sqlite3_stmt* write = nullptr;
@@ -107,10 +118,9 @@ void WriteRows(std::string_view input) {
       } else if (value.size() == 2 && value[0] == 'T' && value[1] >= '0' && value[1] <= '9') {
         const filter::TokenHash token = tokens[static_cast<size_t>(value[1] - '0') % tokens.size()];
         sqlite3_bind_int64(write, column + 1, static_cast<sqlite3_int64>(token));
-      } else if (value == "B") {
-        std::string blob;
-        for (filter::TokenHash token : tokens)
-          for (int byte = 0; byte < 8; ++byte) blob += static_cast<char>((token >> (8 * byte)) & 0xFF);
+      } else if (value == "B" || value == "P") {
+        const std::string blob =
+            value == "B" ? LittleEndianBlob(tokens) : LittleEndianBlob(filter::TokenizeMessage(Message()).pairs);
         sqlite3_bind_blob(write, column + 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
       } else if (value.starts_with('W') && value.size() <= 5) {
         std::string blob(filter::kModelWeights * sizeof(float), '\0');
