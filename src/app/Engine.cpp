@@ -158,6 +158,7 @@ void Engine::Shutdown() {
   driver_.Stop();
   classifierWorker_.Stop();
   for (const auto& worker : driver_.workers()) worker->RequestExit();
+  learningSaver_.Wait();
   store::Persistence persistence = Files();
   store::SaveAll(persistence);
   SaveMessageCache();
@@ -179,6 +180,7 @@ TickResult Engine::Tick() {
   ticks_ = 0;
   result.slowTick = true;
   if (relay_.changed.exchange(false)) result.refresh = Refresh();
+  learningSaver_.Poll();
   return result;
 }
 

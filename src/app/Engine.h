@@ -8,6 +8,7 @@
 
 #include "app/AccountResults.h"
 #include "app/DeferredReporter.h"
+#include "app/LearningSaver.h"
 #include "app/ListRefresh.h"
 #include "app/MailDriver.h"
 #include "app/StatusRelay.h"
@@ -82,8 +83,9 @@ class Engine {
   // thread. False when loading failed.
   bool Start();
   // The exit order: Stop, the classification thread, "Exit" to the workers,
-  // save everything (the message cache last), end the workers and the
-  // webmail proxy, clear the records, empty "message.html".
+  // the learning database's background save, save everything (the message
+  // cache last), end the workers and the webmail proxy, clear the records,
+  // empty "message.html".
   void Shutdown();
 
   // After the options dialog changed the configuration (or the accounts):
@@ -99,7 +101,8 @@ class Engine {
   void Stop() { driver_.Stop(); }
   // The window's 100 ms timer: the errors and boxes the workers recorded, the
   // driver's timer work, and on every 101st tick a refresh when records
-  // changed.
+  // changed and a save of the learning database in the background when the
+  // lessons changed and have rested since the tick before.
   TickResult Tick();
   // Refreshes now (what the timer does when records changed).
   RefreshOutcome Refresh();
@@ -159,6 +162,7 @@ class Engine {
   store::AppConfig config_;
   filter::DictionarySet dictionaries_;
   store::LearningStore learning_;
+  LearningSaver learningSaver_{store_, learning_, deferred_};
   filter::RuleSet rules_;
   std::unique_ptr<filter::Resolver> resolver_;
   std::unique_ptr<filter::DnsblChecker> dnsbl_;

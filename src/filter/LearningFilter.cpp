@@ -68,6 +68,7 @@ std::vector<TokenHash> LearningFilter::TokensOf(MessageKey key) {
 }
 
 void LearningFilter::Teach(const model::MailMessage& message, Lesson lesson) {
+  ++revision_;
   const MessageKey key = LessonKey(message);
   if (const auto earlier = lessons_.find(key); earlier != lessons_.end()) {
     Count(TokensOf(key), earlier->second, -1);
@@ -130,6 +131,7 @@ void LearningFilter::Reset() {
 void LearningFilter::ForgetAll() {
   Reset();
   cleared_ = true;
+  ++revision_;
 }
 
 void LearningFilter::LoadCount(TokenHash token, TokenCount count) {

@@ -11,10 +11,15 @@
 
 #include "app/Engine.h"
 #include "app/StartupFolders.h"
+#include "integration/EventLoop.h"
 #include "integration/QuietUi.h"
 #include "mail/Pop3Responder.h"
+#include "parse/BodyAnalyzer.h"
+#include "parse/HeaderParser.h"
+#include "parse/TopFetch.h"
 #include "store/ConfigFile.h"
 #include "store/FileIo.h"
+#include "store/LearningStore.h"
 #include "support/RecordingSinks.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedTransport.h"
@@ -208,6 +213,57 @@ TEST_F(ScriptedEngineTest, TheSeenTotalFollowsDeletions) {
   EXPECT_EQ(totals.seen, 2);
   EXPECT_TRUE(totals.newMail());
   EXPECT_EQ(engine->accountResult("Home").status, "Completed (3 Msg)");
+}
+
+// Tags teach the learning filter under the store lock; the database (and the
+// model fitted as it is saved) must follow while the program runs, not only
+// when it ends.
+TEST_F(ScriptedEngineTest, LessonsReachTheDatabaseAndTheModelWhileTheProgramRuns) {
+  auto engine = StartAndCheck();
+  const auto teach = [&](const std::string& subject, const std::string& words, filter::Lesson lesson) {
+    model::MailMessage message = parse::FetchAsTop("From: ann@example.com\nSubject: " + subject + "\nMessage-ID: <" +
+                                                   subject + ">\n\n" + words + "\n");
+    parse::ParseHeaders(message);
+    parse::AnalyzeBody(message);
+    engine->learning().filter.Teach(message, lesson);
+  };
+  const uint32_t enough = filter::LearningFilter::kModelMinimumLessons;
+  {
+    auto lock = engine->store().Lock();
+    for (uint32_t n = 0; n < enough; ++n) {
+      teach("offer " + std::to_string(n), "cheap pills casino", filter::Lesson::Junk);
+      teach("minutes " + std::to_string(n), "agenda budget draft", filter::Lesson::Good);
+    }
+  }
+  // The window's timer ticks on.
+  const auto saved = [&] {
+    engine->Tick();
+    auto lock = engine->store().Lock();
+    return !engine->learning().filter.HasChanges();
+  };
+  ASSERT_TRUE(WaitUntil(saved, 30s));
+  {
+    auto lock = engine->store().Lock();
+    EXPECT_TRUE(engine->learning().filter.model().fitted());
+  }
+  test::RecordingErrors errors;
+  store::LearningStore onDisk;
+  onDisk.Load(errors, /*firstStart=*/false);
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(onDisk.filter.junkMessages(), enough);
+  EXPECT_EQ(onDisk.filter.goodMessages(), enough);
+  EXPECT_TRUE(onDisk.filter.model().fitted());
+
+  // A lesson taught just before the program ends is saved as it ends.
+  {
+    auto lock = engine->store().Lock();
+    teach("late offer", "cheap casino", filter::Lesson::Junk);
+  }
+  engine->Tick();
+  engine->Shutdown();
+  store::LearningStore afterExit;
+  afterExit.Load(errors, /*firstStart=*/false);
+  EXPECT_EQ(afterExit.filter.junkMessages(), enough + 1);
 }
 
 }  // namespace
