@@ -13,9 +13,10 @@ namespace sorvane::app {
 // Saves the learning database in the background once the lessons have
 // stopped changing, so that a tag counts in the model while the program
 // runs (the model is fitted again as the database is saved) and is kept if
-// the program does not end cleanly. The save holds the store lock on a thread
-// of its own: fitting takes a good part of a second for thousands of
-// lessons, and the window's thread must not wait for it.
+// the program does not end cleanly. The save runs on a thread of its own:
+// fitting takes a good part of a second for thousands of lessons. It holds
+// the store lock as every save does, so the window's thread waits for it
+// only when it needs the store meanwhile.
 class LearningSaver {
  public:
   LearningSaver(model::ListStore& store, store::LearningStore& learning, common::ErrorReporter& errors)
