@@ -100,7 +100,7 @@ class LearningFilter : public MailLearning {
   const std::unordered_map<TokenHash, CountChange>& changedCounts() const { return changedCounts_; }
   const std::unordered_map<MessageKey, LessonChange>& changedLessons() const { return changedLessons_; }
   bool HasChanges() const { return cleared_ || modelStale_ || !changedCounts_.empty() || !changedLessons_.empty(); }
-  // Counts the lessons given and forgettings, so that a caller can tell
+  // Goes up with every lesson and with ForgetAll, so that a caller can tell
   // whether the filter learned anything since it last looked.
   uint64_t revision() const { return revision_; }
   // After a successful save.
