@@ -45,6 +45,9 @@ constexpr std::array<ValueField, 10> kValueFields = {{
 }};
 constexpr const ValueField* kReceived = &kValueFields.back();
 
+// The subject's words; with the text's (no prefix), the words that are paired.
+constexpr std::string_view kSubjectPrefix = "subj:";
+
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsWordByte(unsigned char c) {
@@ -76,7 +79,7 @@ struct HashSink {
   void Add(std::string_view prefix, std::string_view token) {
     const TokenHash hash = HashMore(HashMore(kFnvOffset, prefix), token);
     words.tokens.push_back(hash);
-    if ((prefix.empty() || prefix == "subj:") && paired < kMaxPairedWords) Pair(hash);
+    if ((prefix.empty() || prefix == kSubjectPrefix) && paired < kMaxPairedWords) Pair(hash);
   }
 
   void Pair(TokenHash word) {
@@ -111,7 +114,7 @@ class TokenWalker {
       listMail_ = true;
       NoteListFooter(message);
     }
-    Words("subj:", message.subject);
+    Words(kSubjectPrefix, message.subject);
     if (!message.fromAddress.empty()) {
       Add("from:", message.fromAddress);
       const std::string_view domain = DomainOf(message.fromAddress);

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +62,17 @@ std::string LittleEndianBlob(const std::vector<Number>& numbers) {
 const std::vector<filter::TokenHash>& Tokens() {
   static const std::vector<filter::TokenHash> tokens = filter::MessageTokens(Message());
   return tokens;
+}
+
+// Distinct and sorted, as a lesson keeps them.
+const std::vector<filter::WordPairHash>& Pairs() {
+  static const std::vector<filter::WordPairHash> pairs = [] {
+    std::vector<filter::WordPairHash> made = filter::TokenizeMessage(Message()).pairs;
+    std::sort(made.begin(), made.end());
+    made.erase(std::unique(made.begin(), made.end()), made.end());
+    return made;
+  }();
+  return pairs;
 }
 
 // The database lives in the current folder: a private one for each run, in
@@ -119,8 +131,7 @@ void WriteRows(std::string_view input) {
         const filter::TokenHash token = tokens[static_cast<size_t>(value[1] - '0') % tokens.size()];
         sqlite3_bind_int64(write, column + 1, static_cast<sqlite3_int64>(token));
       } else if (value == "B" || value == "P") {
-        const std::string blob =
-            value == "B" ? LittleEndianBlob(tokens) : LittleEndianBlob(filter::TokenizeMessage(Message()).pairs);
+        const std::string blob = value == "B" ? LittleEndianBlob(tokens) : LittleEndianBlob(Pairs());
         sqlite3_bind_blob(write, column + 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
       } else if (value.starts_with('W') && value.size() <= 5) {
         std::string blob(filter::kModelWeights * sizeof(float), '\0');
