@@ -13,17 +13,26 @@ void LearningSaver::Poll() {
   if (!settled || !learning_.filter.HasChanges()) return;
   running_ = true;
   saving_ = std::thread([this] {
-    bool saved;
-    {
-      auto saveLock = store_.Lock();
-      saved = learning_.Save();
-    }
-    if (!saved) {
+    if (!SaveInSteps()) {
       failed_ = true;
       errors_.ShowAppMessage("Error Saving Learning Database", "Error", common::BoxButtons::Ok);
     }
     running_ = false;
   });
+}
+
+bool LearningSaver::SaveInSteps() {
+  uint64_t revision;
+  {
+    auto lock = store_.Lock();
+    if (!learning_.SaveLessons()) return false;
+    if (!learning_.filter.modelStale()) return true;
+    revision = learning_.filter.revision();
+  }
+  std::optional<filter::LinearModel> model = store::LearningStore::FitSavedLessons();
+  if (!model.has_value()) return false;
+  auto lock = store_.Lock();
+  return learning_.SaveModel(std::move(*model), revision);
 }
 
 void LearningSaver::Wait() {

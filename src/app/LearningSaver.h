@@ -13,10 +13,10 @@ namespace sorvane::app {
 // Saves the learning database in the background once the lessons have
 // stopped changing, so that a tag counts in the model while the program
 // runs (the model is fitted again as the database is saved) and is kept if
-// the program does not end cleanly. The save runs on a thread of its own:
-// fitting takes a good part of a second for thousands of lessons. It holds
-// the store lock as every save does, so the window's thread waits for it
-// only when it needs the store meanwhile.
+// the program does not end cleanly. The save runs on a thread of its own,
+// and holds the store lock only to write: the model is fitted without it
+// (that takes a good part of a second for thousands of lessons), so the
+// window and the classifier go on meanwhile.
 class LearningSaver {
  public:
   LearningSaver(model::ListStore& store, store::LearningStore& learning, common::ErrorReporter& errors)
@@ -34,6 +34,9 @@ class LearningSaver {
   void Wait();
 
  private:
+  // The save that runs on the thread: false when it failed.
+  bool SaveInSteps();
+
   model::ListStore& store_;
   store::LearningStore& learning_;
   common::ErrorReporter& errors_;  // callable from any thread

@@ -146,11 +146,10 @@ void LearningFilter::LoadLesson(MessageKey key, Lesson lesson) {
   ++(lesson == Lesson::Junk ? junkMessages_ : goodMessages_);
 }
 
-void LearningFilter::ChangesSaved() {
+void LearningFilter::LessonsSaved() {
   changedLessons_.clear();
   changedCounts_.clear();
   cleared_ = false;
-  modelStale_ = false;
 }
 
 }  // namespace sorvane::filter

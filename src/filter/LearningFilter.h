@@ -73,7 +73,10 @@ class LearningFilter : public MailLearning {
   // The model fitted to the saved lessons, and whether the lessons changed
   // since (the next save fits it again).
   const LinearModel& model() const { return model_; }
-  void SetModel(LinearModel model) { model_ = std::move(model); }
+  void SetModel(LinearModel model) {
+    model_ = std::move(model);
+    modelStale_ = false;
+  }
   bool modelStale() const { return modelStale_; }
   void MarkModelStale() { modelStale_ = true; }
 
@@ -103,8 +106,9 @@ class LearningFilter : public MailLearning {
   // Goes up with every lesson and with ForgetAll, so that a caller can tell
   // whether the filter learned anything since it last looked.
   uint64_t revision() const { return revision_; }
-  // After a successful save.
-  void ChangesSaved();
+  // After the lessons and counts were saved; the model stays stale until
+  // one fitted to them is set.
+  void LessonsSaved();
 
  private:
   void Count(const std::vector<TokenHash>& tokens, Lesson lesson, int direction);

@@ -186,13 +186,43 @@ std::vector<filter::TokenHash> LearningStore::TaughtTokens(filter::MessageKey ke
 }
 
 bool LearningStore::Save() {
+  if (!SaveLessons()) return false;
+  if (!filter.modelStale()) return true;
+  std::optional<filter::LinearModel> model = FitModel(*database_);
+  return model.has_value() && SaveModel(std::move(*model), filter.revision());
+}
+
+bool LearningStore::SaveLessons() {
   if (!filter.HasChanges()) return true;
-  if (database_ == nullptr || !WriteChanges()) return false;
-  filter.ChangesSaved();
+  if (database_ == nullptr || !WriteLessons()) return false;
+  filter.LessonsSaved();
   return true;
 }
 
-bool LearningStore::WriteChanges() {
+std::optional<filter::LinearModel> LearningStore::FitSavedLessons() {
+  std::string problem;
+  const std::unique_ptr<SqliteDatabase> database = SqliteDatabase::OpenToRead(kLearnedDatabaseName, problem);
+  if (database == nullptr) return std::nullopt;
+  return FitModel(*database);
+}
+
+bool LearningStore::SaveModel(filter::LinearModel model, uint64_t revision) {
+  if (filter.revision() != revision) return true;
+  if (database_ == nullptr) return false;
+  SqliteDatabase::Transaction transaction(*database_);
+  bool saved;
+  if (model.fitted()) {
+    SqliteDatabase::Statement save = database_->Prepare("INSERT OR REPLACE INTO fitted_model VALUES(1, ?, ?)");
+    saved = save.Bind(1, filter::kModelFeatureScheme).BindBlob(2, WeightBlob(model.weights())).Run();
+  } else {
+    saved = database_->Execute("DELETE FROM fitted_model");
+  }
+  if (!saved || !transaction.Commit()) return false;
+  filter.SetModel(std::move(model));
+  return true;
+}
+
+bool LearningStore::WriteLessons() {
   SqliteDatabase::Transaction transaction(*database_);
   if (filter.cleared() &&
       !(database_->Execute("DELETE FROM tokens") && database_->Execute("DELETE FROM lessons") &&
@@ -239,18 +269,17 @@ bool LearningStore::WriteChanges() {
     }
     if (!done) return false;
   }
-  if (!filter.modelStale()) return transaction.Commit();
-  filter::LinearModel model;
-  if (!FitModel(model) || !transaction.Commit()) return false;
-  filter.SetModel(std::move(model));
-  return true;
+  // The saved model fits the saved lessons, or there is none (and loading
+  // marks it to be fitted again).
+  if (filter.modelStale() && !database_->Execute("DELETE FROM fitted_model")) return false;
+  return transaction.Commit();
 }
 
-bool LearningStore::FitModel(filter::LinearModel& model) {
+std::optional<filter::LinearModel> LearningStore::FitModel(SqliteDatabase& database) {
   // The latest lessons first (those saved before headers were kept last),
   // and of each the tokens it was learned with and the word pairs and header
   // kept with it.
-  SqliteDatabase::Statement lessons = database_->Prepare(
+  SqliteDatabase::Statement lessons = database.Prepare(
       "SELECT lessons.message, lesson, substr(tokens, 1, ?1), substr(header, 1, ?2), substr(pairs, 1, ?3) "
       "FROM lessons LEFT JOIN lesson_headers USING(message) LEFT JOIN lesson_pairs USING(message) "
       "ORDER BY lesson_headers.rowid DESC");
@@ -271,7 +300,7 @@ bool LearningStore::FitModel(filter::LinearModel& model) {
     features += example.features.all.size();
     keyed.emplace_back(Loaded(lessons.Int64(0)), std::move(example));
   }
-  if (!lessons.ok() || lessons.failed()) return false;
+  if (!lessons.ok() || lessons.failed()) return std::nullopt;
   // In the order of their keys, so that the fit depends on the lessons only,
   // not on the order in which they were saved.
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -280,11 +309,8 @@ bool LearningStore::FitModel(filter::LinearModel& model) {
   for (auto& [key, example] : keyed) examples.push_back(std::move(example));
   keyed.clear();
 
-  model =
-      filter::LearningFilter::EnoughForModel(junk, good) ? filter::LinearModel::Fit(examples) : filter::LinearModel();
-  if (!model.fitted()) return database_->Execute("DELETE FROM fitted_model");
-  SqliteDatabase::Statement save = database_->Prepare("INSERT OR REPLACE INTO fitted_model VALUES(1, ?, ?)");
-  return save.Bind(1, filter::kModelFeatureScheme).BindBlob(2, WeightBlob(model.weights())).Run();
+  if (!filter::LearningFilter::EnoughForModel(junk, good)) return filter::LinearModel();
+  return filter::LinearModel::Fit(examples);
 }
 
 }  // namespace sorvane::store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,23 @@ class LearningStore : public filter::LessonArchive {
   // lose). Without any usable file the filter works in memory and saving
   // fails. Never fails itself.
   void Load(common::ErrorReporter& errors, bool firstStart);
-  // Writes the filter's changes; false (nothing written) when it could not.
+  // Writes the filter's changes and fits the model again when the lessons
+  // changed; false when it could not (a lesson written stays written, and a
+  // model not fitted is fitted at the next save).
   bool Save();
+
+  // A save in steps, for a caller that fits the model without holding the
+  // store lock (fitting is most of a save):
+  // - SaveLessons, under the lock, writes what the filter learned and, when
+  //   the model no longer fits the lessons, removes the saved one;
+  // - FitSavedLessons, on any thread and without the lock, fits a model to
+  //   the lessons saved, reading the file on a connection of its own;
+  // - SaveModel, under the lock again, keeps that model, unless the filter
+  //   learned more since `revision` (filter.revision() after SaveLessons):
+  //   then the next save fits again.
+  bool SaveLessons();
+  static std::optional<filter::LinearModel> FitSavedLessons();
+  bool SaveModel(filter::LinearModel model, uint64_t revision);
   // Forgets everything learned; Save empties the database.
   void ForgetAll() { filter.ForgetAll(); }
 
@@ -40,9 +56,10 @@ class LearningStore : public filter::LessonArchive {
   // Reads the counts, lessons and model into the filter; false (and why)
   // when they cannot be read.
   bool Read(std::string& problem);
-  bool WriteChanges();
-  // Fits `model` to the saved lessons and saves it (unfitted: removed).
-  bool FitModel(filter::LinearModel& model);
+  bool WriteLessons();
+  // A model fitted to the lessons saved in `database` (unfitted when there
+  // are too few); none when they cannot be read.
+  static std::optional<filter::LinearModel> FitModel(SqliteDatabase& database);
 
   std::unique_ptr<SqliteDatabase> database_;
 };

@@ -19,15 +19,15 @@ void RemoveWithCompanions(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, std::string& problem) {
+std::unique_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, int flags, std::string& problem) {
   sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &handle, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
     problem = handle != nullptr ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close(handle);
     return nullptr;
   }
-  ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+  if ((flags & SQLITE_OPEN_CREATE) != 0) ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(handle));
@@ -38,14 +38,15 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, st
 std::unique_ptr<SqliteDatabase> SqliteDatabase::OpenOrRebuild(const std::string& path, int schemaVersion,
                                                               std::string_view schema, std::string& problem) {
   problem.clear();
-  std::unique_ptr<SqliteDatabase> database = Open(path, problem);
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  std::unique_ptr<SqliteDatabase> database = Open(path, kFlags, problem);
   if (database != nullptr && database->Check(schemaVersion, problem) && database->UserVersion() == schemaVersion)
     return database;
   // Damaged, foreign, of another version or new: start from an empty file.
   database.reset();
   RemoveWithCompanions(path);
   std::string openProblem;
-  database = Open(path, openProblem);
+  database = Open(path, kFlags, openProblem);
   if (database == nullptr) {
     problem = openProblem;
     return nullptr;
@@ -57,6 +58,10 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::OpenOrRebuild(const std::string&
     return nullptr;
   }
   return database;
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::OpenToRead(const std::string& path, std::string& problem) {
+  return Open(path, SQLITE_OPEN_READONLY, problem);
 }
 
 void SqliteDatabase::Remove(const std::string& path) { RemoveWithCompanions(path); }

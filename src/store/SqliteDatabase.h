@@ -22,6 +22,9 @@ class SqliteDatabase {
   // when no database can be made there; `problem` says why.
   static std::unique_ptr<SqliteDatabase> OpenOrRebuild(const std::string& path, int schemaVersion,
                                                        std::string_view schema, std::string& problem);
+  // Opens the database at `path` to read it only, as it is; null (and why)
+  // when it cannot be opened.
+  static std::unique_ptr<SqliteDatabase> OpenToRead(const std::string& path, std::string& problem);
   // Removes the database at `path` and the files SQLite keeps beside it.
   static void Remove(const std::string& path);
   ~SqliteDatabase();
@@ -84,7 +87,7 @@ class SqliteDatabase {
 
  private:
   explicit SqliteDatabase(sqlite3* handle) : handle_(handle) {}
-  static std::unique_ptr<SqliteDatabase> Open(const std::string& path, std::string& problem);
+  static std::unique_ptr<SqliteDatabase> Open(const std::string& path, int flags, std::string& problem);
   // Whether the file is a whole database of `schemaVersion` (0: empty).
   bool Check(int schemaVersion, std::string& problem);
   int UserVersion();

@@ -220,9 +220,23 @@ TEST_F(ScriptedEngineTest, TheSeenTotalFollowsDeletions) {
 // when it ends.
 TEST_F(ScriptedEngineTest, LessonsReachTheDatabaseAndTheModelWhileTheProgramRuns) {
   auto engine = StartAndCheck();
+  // Headers of a few kilobytes of letters, each its own, so that fitting the
+  // model takes a while.
+  uint64_t random = 1;
+  const auto filler = [&] {
+    std::string field = "X-Filler:";
+    for (int line = 0; line < 60; ++line) {
+      field += "\n ";
+      for (int letter = 0; letter < 70; ++letter) {
+        random = random * 6364136223846793005ull + 1442695040888963407ull;
+        field += static_cast<char>('a' + (random >> 59));
+      }
+    }
+    return field + "\n";
+  };
   const auto teach = [&](const std::string& subject, const std::string& words, filter::Lesson lesson) {
     model::MailMessage message = parse::FetchAsTop("From: ann@example.com\nSubject: " + subject + "\nMessage-ID: <" +
-                                                   subject + ">\n\n" + words + "\n");
+                                                   subject + ">\n" + filler() + "\n" + words + "\n");
     parse::ParseHeaders(message);
     parse::AnalyzeBody(message);
     engine->learning().filter.Teach(message, lesson);
@@ -235,13 +249,19 @@ TEST_F(ScriptedEngineTest, LessonsReachTheDatabaseAndTheModelWhileTheProgramRuns
       teach("minutes " + std::to_string(n), "agenda budget draft", filter::Lesson::Good);
     }
   }
-  // The window's timer ticks on.
+  // The window's timer ticks on, and the window takes the store lock now and
+  // then meanwhile: it gets it while the model is fitted (the lessons are
+  // saved and the model is not).
+  bool lockFreeWhileFitting = false;
   const auto saved = [&] {
     engine->Tick();
     auto lock = engine->store().Lock();
-    return !engine->learning().filter.HasChanges();
+    const filter::LearningFilter& filter = engine->learning().filter;
+    if (filter.changedLessons().empty() && filter.modelStale()) lockFreeWhileFitting = true;
+    return !filter.HasChanges();
   };
   ASSERT_TRUE(WaitUntil(saved, 30s));
+  EXPECT_TRUE(lockFreeWhileFitting);
   {
     auto lock = engine->store().Lock();
     EXPECT_TRUE(engine->learning().filter.model().fitted());

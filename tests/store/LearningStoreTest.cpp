@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
@@ -273,6 +275,52 @@ TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts
   third.Load(errors, false);
   EXPECT_FALSE(third.filter.model().fitted());
   EXPECT_FALSE(third.filter.HasChanges());
+}
+
+TEST(LearningStore, AModelFittedApartIsKeptOnlyWhenNothingWasLearnedMeanwhile) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  LearningStore learning;
+  learning.Load(errors, true);
+  TeachMany(learning.filter, filter::LearningFilter::kModelMinimumLessons);
+  ASSERT_TRUE(learning.SaveLessons());
+  EXPECT_TRUE(learning.filter.modelStale());
+  {
+    // Ended before its model was saved: fitted at the next save.
+    LearningStore interrupted;
+    interrupted.Load(errors, false);
+    EXPECT_FALSE(interrupted.filter.model().fitted());
+    EXPECT_TRUE(interrupted.filter.modelStale());
+  }
+
+  // What is learned, or forgotten, while the model is fitted leaves it out:
+  // the next save fits again.
+  const std::function<void()> meanwhile[] = {
+      [&] { learning.filter.Teach(Analysed("another offer", "cheap casino"), Lesson::Junk); },
+      [&] { learning.filter.ForgetAll(); }};
+  for (const auto& learn : meanwhile) {
+    const uint64_t revision = learning.filter.revision();
+    std::optional<filter::LinearModel> model = LearningStore::FitSavedLessons();
+    ASSERT_TRUE(model.has_value() && model->fitted());
+    learn();
+    ASSERT_TRUE(learning.SaveModel(std::move(*model), revision));
+    EXPECT_FALSE(learning.filter.model().fitted());
+    EXPECT_TRUE(learning.filter.HasChanges());
+    TeachMany(learning.filter, filter::LearningFilter::kModelMinimumLessons);
+    ASSERT_TRUE(learning.SaveLessons());
+  }
+
+  const uint64_t revision = learning.filter.revision();
+  std::optional<filter::LinearModel> model = LearningStore::FitSavedLessons();
+  ASSERT_TRUE(model.has_value());
+  ASSERT_TRUE(learning.SaveModel(std::move(*model), revision));
+  EXPECT_TRUE(learning.filter.model().fitted());
+  EXPECT_FALSE(learning.filter.HasChanges());
+  LearningStore again;
+  again.Load(errors, false);
+  EXPECT_EQ(errors.Transcript(), "");
+  EXPECT_EQ(again.filter.model().weights(), learning.filter.model().weights());
+  EXPECT_FALSE(again.filter.HasChanges());
 }
 
 TEST(LearningStore, ADamagedOrMissingModelIsFittedAgainAndOldDatabasesGainTheirTables) {
