@@ -93,7 +93,9 @@ void LearningFilter::Teach(const model::MailMessage& message, Lesson lesson) {
 
 LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   if (!enabled || junkMessages_ < kMinimumLessons || goodMessages_ < kMinimumLessons) return {};
-  const MessageWords words = TokenizeMessage(message);
+  // The word pairs only for a model that weighs them.
+  const bool modelJudges = model_.fitted() && EnoughForModel(junkMessages_, goodMessages_);
+  const MessageWords words = modelJudges ? TokenizeMessage(message) : MessageWords{MessageTokens(message), {}};
   const std::vector<TokenHash>& tokens = words.tokens;
   std::vector<double> probabilities;
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -105,7 +107,7 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   LearnedVerdict verdict;
   verdict.score = CombinedScore(probabilities, settings);
   const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
-  if (model_.fitted() && EnoughForModel(junkMessages_, goodMessages_)) {
+  if (modelJudges) {
     verdict.score = ModelScore(model_.Margin(MessageFeatures(tokens, words.pairs, message.headerText)), verdict.score);
   }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk

@@ -72,14 +72,17 @@ uint64_t HashMore(uint64_t hash, std::string_view text) {
 // Collects token hashes, and the pairs of the words of the subject and the
 // text; the text of a token is never built.
 struct HashSink {
+  explicit HashSink(bool pairing) : pairing(pairing) { words.tokens.reserve(1024); }
+
   MessageWords words;
+  bool pairing;
   std::array<TokenHash, kPairReach> recent{};  // the words before, latest first
   size_t paired = 0;
 
   void Add(std::string_view prefix, std::string_view token) {
     const TokenHash hash = HashMore(HashMore(kFnvOffset, prefix), token);
     words.tokens.push_back(hash);
-    if ((prefix.empty() || prefix == kSubjectPrefix) && paired < kMaxPairedWords) Pair(hash);
+    if (pairing && (prefix.empty() || prefix == kSubjectPrefix) && paired < kMaxPairedWords) Pair(hash);
   }
 
   void Pair(TokenHash word) {
@@ -329,9 +332,10 @@ class TokenWalker {
 
 TokenHash HashToken(std::string_view text) { return HashMore(kFnvOffset, text); }
 
-MessageWords TokenizeMessage(const model::MailMessage& message) {
-  HashSink sink;
-  sink.words.tokens.reserve(1024);
+namespace {
+
+MessageWords Tokenize(const model::MailMessage& message, bool pairing) {
+  HashSink sink(pairing);
   TokenWalker<HashSink>(sink).Walk(message);
   std::vector<TokenHash>& tokens = sink.words.tokens;
   std::sort(tokens.begin(), tokens.end());
@@ -339,7 +343,13 @@ MessageWords TokenizeMessage(const model::MailMessage& message) {
   return std::move(sink.words);
 }
 
-std::vector<TokenHash> MessageTokens(const model::MailMessage& message) { return TokenizeMessage(message).tokens; }
+}  // namespace
+
+MessageWords TokenizeMessage(const model::MailMessage& message) { return Tokenize(message, true); }
+
+std::vector<TokenHash> MessageTokens(const model::MailMessage& message) {
+  return std::move(Tokenize(message, false).tokens);
+}
 
 std::vector<std::string> MessageTokenTexts(const model::MailMessage& message) {
   TextSink sink;

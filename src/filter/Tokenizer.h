@@ -60,6 +60,7 @@ struct MessageWords {
 };
 // Of a message with its headers parsed and body analysed.
 MessageWords TokenizeMessage(const model::MailMessage& message);
+// Its tokens alone, without the work of pairing its words.
 std::vector<TokenHash> MessageTokens(const model::MailMessage& message);
 
 // The tokens as text, in the order made, repeats included: for tests and

@@ -143,6 +143,7 @@ TEST(Tokenizer, HashesAreTheDistinctTokensAndTheLinkTokenMatchesTheUrlList) {
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
   const std::vector<TokenHash> hashes = MessageTokens(message);
   EXPECT_EQ(hashes, expected);
+  EXPECT_EQ(TokenizeMessage(message).tokens, expected);
   // Case never matters, in a token's text or in its hash.
   EXPECT_EQ(HashToken("SUBJ:Offer"), HashToken("subj:offer"));
   EXPECT_TRUE(std::binary_search(hashes.begin(), hashes.end(), LinkToken("http://example.com/deals/")));
