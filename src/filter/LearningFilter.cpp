@@ -35,6 +35,13 @@ MessageKey LessonKey(const model::MailMessage& message) {
 
 TokenCount LearningFilter::CountOf(TokenHash token) const { return counts_.Find(token); }
 
+uint32_t LearningFilter::DomainLessons(const model::MailMessage& message) const {
+  const std::optional<TokenHash> domain = SenderDomainToken(message);
+  if (!domain.has_value()) return 0;
+  const TokenCount count = counts_.Find(*domain);
+  return count.junk > UINT32_MAX - count.good ? UINT32_MAX : count.junk + count.good;
+}
+
 Lesson LearningFilter::LessonOf(const model::MailMessage& message) {
   const auto found = lessons_.find(LessonKey(message));
   return found == lessons_.end() ? Lesson::Forget : found->second;
@@ -108,7 +115,9 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   verdict.score = CombinedScore(probabilities, settings);
   const bool clueless = probabilities.empty();  // CombinedScore keeps only the clues
   if (modelJudges) {
-    verdict.score = ModelScore(model_.Margin(MessageFeatures(tokens, words.pairs, message.headerText)), verdict.score);
+    ModelFeatures features = MessageFeatures(tokens, words.pairs, message.headerText);
+    features.source = SourceSlot({DomainLessons(message), words.listMail});
+    verdict.score = ModelScore(model_.Margin(features), verdict.score);
   }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk
                  : verdict.score <= kGoodCutoff && !clueless ? LearnedVerdict::Kind::Good

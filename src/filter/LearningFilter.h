@@ -65,6 +65,8 @@ class LearningFilter : public MailLearning {
   uint32_t junkMessages() const { return junkMessages_; }
   uint32_t goodMessages() const { return goodMessages_; }
   TokenCount CountOf(TokenHash token) const;
+  // How many lessons came from the message's sender's domain.
+  uint32_t DomainLessons(const model::MailMessage& message) const;
   size_t tokenCount() const { return counts_.size(); }
 
   // Forgets everything learned; the next save empties the database.

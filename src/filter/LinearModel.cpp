@@ -22,6 +22,11 @@ constexpr float kMaxWeight = 1e6f;
 constexpr uint64_t kTokenMultiplier = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kGramMultiplier = 0xD6E8FEB86659FD93ull;
 constexpr uint64_t kPairMultiplier = 0xC2B2AE3D27D4EB4Full;
+constexpr uint64_t kSourceMultiplier = 0xA0761D6478BD642Full;
+// The value of the source's feature beside the groups of unit length.
+// Measured from 0.2 to 0.45: the most junk caught at a few good messages
+// junked from 0.2 to 0.3; at 0.45, more good mail junked.
+constexpr double kSourceValue = 0.25;
 FeatureSlot SlotOf(uint64_t value, uint64_t multiplier) {
   return static_cast<FeatureSlot>((value * multiplier) >> (64 - kModelBits));
 }
@@ -45,9 +50,15 @@ void ForEachFeature(const ModelFeatures& features, Visit&& visit) {
   const double tokenValue = Scale(tokens);
   const double headerValue = Scale(features.all.size() - tokens);
   for (size_t i = 0; i < features.all.size(); ++i) visit(features.all[i], i < tokens ? tokenValue : headerValue);
+  if (features.source.has_value()) visit(*features.source, kSourceValue);
 }
 
 }  // namespace
+
+FeatureSlot SourceSlot(MessageSource source) {
+  const uint64_t lessons = source.domainLessons == 0 ? 0 : source.domainLessons == 1 ? 1 : source.domainLessons <= 4 ? 2 : 3;
+  return SlotOf(lessons * 2 + (source.listMail ? 1 : 0), kSourceMultiplier);
+}
 
 double Logistic(double logOdds) { return 1.0 / (1.0 + std::exp(-std::clamp(logOdds, -40.0, 40.0))); }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +11,8 @@
 namespace sorvane::filter {
 
 // The learning filter's second judge: a logistic regression over hashed
-// features of a message, its tokens and word pairs and the byte 4-grams of
-// its header.
+// features of a message, its tokens and word pairs, the byte 4-grams of its
+// header, and how well the lessons know its source.
 //
 // The token counts judge each word on its own and take the strongest as
 // independent clues; this model weighs all of a message's features against
@@ -32,10 +33,23 @@ inline constexpr size_t kMaxModelHeaderBytes = 8192;
 // How features are made and scaled, saved with the weights: raised whenever
 // either changes, as weights fitted under another scheme mean nothing to
 // this one (they are fitted again).
-inline constexpr int64_t kModelFeatureScheme = 3;
+inline constexpr int64_t kModelFeatureScheme = 4;
 
 // A feature's slot among the weights.
 using FeatureSlot = uint32_t;
+
+// Where a message comes from, as far as the lessons know: how many other
+// lessons came from its sender's domain, and whether it came through a
+// mailing list. Junk comes from ever new domains, the mail a user keeps
+// from people and shops seen before; a list's junk comes from strangers,
+// its good mail from its members.
+struct MessageSource {
+  uint32_t domainLessons = 0;
+  bool listMail = false;
+};
+// The feature of a source: how many lessons, in a few ranges (none, one, a
+// few, more), for list mail and other mail apart.
+FeatureSlot SourceSlot(MessageSource source);
 
 // A message's features in two groups: the distinct slots of its tokens and
 // word pairs, then those of the byte 4-grams of the first
@@ -47,6 +61,9 @@ using FeatureSlot = uint32_t;
 struct ModelFeatures {
   std::vector<FeatureSlot> all;
   size_t fromTokens = 0;  // how many of `all`, at its start, are the words'
+  // The message's source (SourceSlot), when known: a feature of a fixed
+  // value beside the two groups.
+  std::optional<FeatureSlot> source;
   bool operator==(const ModelFeatures&) const = default;
 };
 ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::vector<WordPairHash>& pairs,

@@ -47,6 +47,7 @@ constexpr const ValueField* kReceived = &kValueFields.back();
 
 // The subject's words; with the text's (no prefix), the words that are paired.
 constexpr std::string_view kSubjectPrefix = "subj:";
+constexpr std::string_view kSenderDomainPrefix = "fromdom:";
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -111,6 +112,8 @@ class TokenWalker {
  public:
   explicit TokenWalker(Sink& sink) : sink_(sink) {}
 
+  bool listMail() const { return listMail_; }
+
   void Walk(const model::MailMessage& message) {
     const std::string_view header = std::string_view(message.headerText).substr(0, kMaxHeaderBytes);
     if (IsListMail(header)) {
@@ -121,7 +124,7 @@ class TokenWalker {
     if (!message.fromAddress.empty()) {
       Add("from:", message.fromAddress);
       const std::string_view domain = DomainOf(message.fromAddress);
-      if (!domain.empty()) Add("fromdom:", domain);
+      if (!domain.empty()) Add(kSenderDomainPrefix, domain);
     }
     Words("fromname:", message.fromName);
     Words("to:", message.toList);
@@ -336,7 +339,9 @@ namespace {
 
 MessageWords Tokenize(const model::MailMessage& message, bool pairing) {
   HashSink sink(pairing);
-  TokenWalker<HashSink>(sink).Walk(message);
+  TokenWalker<HashSink> walker(sink);
+  walker.Walk(message);
+  sink.words.listMail = walker.listMail();
   std::vector<TokenHash>& tokens = sink.words.tokens;
   std::sort(tokens.begin(), tokens.end());
   tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
@@ -355,6 +360,12 @@ std::vector<std::string> MessageTokenTexts(const model::MailMessage& message) {
   TextSink sink;
   TokenWalker<TextSink>(sink).Walk(message);
   return std::move(sink.tokens);
+}
+
+std::optional<TokenHash> SenderDomainToken(const model::MailMessage& message) {
+  const std::string_view domain = DomainOf(message.fromAddress);
+  if (domain.empty()) return std::nullopt;
+  return HashMore(HashMore(kFnvOffset, kSenderDomainPrefix), domain.substr(0, kMaxTokenLength));
 }
 
 TokenHash LinkToken(std::string_view normalisedUrl) {

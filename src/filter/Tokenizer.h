@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,7 @@ inline constexpr size_t kPairReach = 2;          // a word pairs with the next t
 struct MessageWords {
   std::vector<TokenHash> tokens;
   std::vector<WordPairHash> pairs;
+  bool listMail = false;  // ListMail.h
 };
 // Of a message with its headers parsed and body analysed.
 MessageWords TokenizeMessage(const model::MailMessage& message);
@@ -66,6 +68,10 @@ std::vector<TokenHash> MessageTokens(const model::MailMessage& message);
 // The tokens as text, in the order made, repeats included: for tests and
 // for looking at what the filter sees.
 std::vector<std::string> MessageTokenTexts(const model::MailMessage& message);
+
+// The token of the sender's domain ("fromdom:"), which a lesson counts;
+// none when the sender has no domain.
+std::optional<TokenHash> SenderDomainToken(const model::MailMessage& message);
 
 // The token of a normalised link; a message's links are taken under it.
 TokenHash LinkToken(std::string_view normalisedUrl);

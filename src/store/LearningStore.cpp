@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "filter/ListMail.h"
+#include "parse/HeaderParser.h"
+
 namespace sorvane::store {
 namespace {
 
@@ -109,6 +112,40 @@ std::vector<float> WeightsFromBlob(const std::string& blob) {
   for (size_t at = 0; at + kWeightBytes <= blob.size(); at += kWeightBytes)
     weights.push_back(std::bit_cast<float>(static_cast<uint32_t>(ReadLittleEndian(blob, at, kWeightBytes))));
   return weights;
+}
+
+// The sender's domain of a lesson, from the header kept with it.
+std::optional<filter::TokenHash> SenderDomain(const std::string& header) {
+  model::MailMessage message;
+  message.headerText = header;
+  message.hasHeaders = 1;
+  parse::ParseHeaders(message);
+  return filter::SenderDomainToken(message);
+}
+
+// A lesson read for fitting the model.
+struct FittedLesson {
+  uint64_t key;
+  filter::ModelExample example;
+  std::optional<filter::TokenHash> senderDomain;
+  bool listMail;
+};
+
+// Gives each lesson its source: how many of the others came from its
+// sender's domain, as the token counts tell when judging.
+void GiveSources(std::vector<FittedLesson>& lessons) {
+  std::vector<filter::TokenHash> domains;
+  for (const FittedLesson& lesson : lessons)
+    if (lesson.senderDomain.has_value()) domains.push_back(*lesson.senderDomain);
+  std::sort(domains.begin(), domains.end());
+  for (FittedLesson& lesson : lessons) {
+    filter::MessageSource source{0, lesson.listMail};
+    if (lesson.senderDomain.has_value()) {
+      const auto [first, last] = std::equal_range(domains.begin(), domains.end(), *lesson.senderDomain);
+      source.domainLessons = static_cast<uint32_t>(last - first - 1);
+    }
+    lesson.example.features.source = filter::SourceSlot(source);
+  }
 }
 
 }  // namespace
@@ -286,28 +323,30 @@ std::optional<filter::LinearModel> LearningStore::FitModel(SqliteDatabase& datab
   lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob))
       .Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes))
       .Bind(3, static_cast<int64_t>(kMaxPairBlob));
-  std::vector<std::pair<uint64_t, filter::ModelExample>> keyed;
+  std::vector<FittedLesson> read;
   size_t features = 0;
   uint32_t junk = 0;
   uint32_t good = 0;
-  while (keyed.size() < kMaxModelLessons && features < kMaxModelFeatures && lessons.Step()) {
+  while (read.size() < kMaxModelLessons && features < kMaxModelFeatures && lessons.Step()) {
     const int64_t lesson = lessons.Int64(1);
     if (lesson != kJunkLesson && lesson != kGoodLesson) continue;
+    const std::string header = lessons.Text(3);
     filter::ModelExample example{
-        filter::MessageFeatures(TokensFromBlob(lessons.Text(2)), PairsFromBlob(lessons.Text(4)), lessons.Text(3)),
+        filter::MessageFeatures(TokensFromBlob(lessons.Text(2)), PairsFromBlob(lessons.Text(4)), header),
         lesson == kJunkLesson};
     ++(example.junk ? junk : good);
     features += example.features.all.size();
-    keyed.emplace_back(Loaded(lessons.Int64(0)), std::move(example));
+    read.push_back({Loaded(lessons.Int64(0)), std::move(example), SenderDomain(header), filter::IsListMail(header)});
   }
   if (!lessons.ok() || lessons.failed()) return std::nullopt;
+  GiveSources(read);
   // In the order of their keys, so that the fit depends on the lessons only,
   // not on the order in which they were saved.
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(read.begin(), read.end(), [](const FittedLesson& a, const FittedLesson& b) { return a.key < b.key; });
   std::vector<filter::ModelExample> examples;
-  examples.reserve(keyed.size());
-  for (auto& [key, example] : keyed) examples.push_back(std::move(example));
-  keyed.clear();
+  examples.reserve(read.size());
+  for (FittedLesson& lesson : read) examples.push_back(std::move(lesson.example));
+  read.clear();
 
   if (!filter::LearningFilter::EnoughForModel(junk, good)) return filter::LinearModel();
   return filter::LinearModel::Fit(examples);

@@ -172,6 +172,16 @@ TEST(LearningFilter, AMessageCountsOnceWhateverItWasTaughtBefore) {
   EXPECT_EQ(filter.tokenCount(), 0u);
 }
 
+TEST(LearningFilter, CountsTheLessonsFromASendersDomain) {
+  LearningFilter filter;
+  Train(filter, 3, 2);  // all from example.net
+  EXPECT_EQ(filter.DomainLessons(Junk(100)), 5u);
+  EXPECT_EQ(filter.DomainLessons(Analysed("From: ann@example.org\n\nhi\n")), 0u);
+  EXPECT_EQ(filter.DomainLessons(Analysed("From: nobody\n\nhi\n")), 0u);
+  filter.Teach(Junk(0), Lesson::Forget);
+  EXPECT_EQ(filter.DomainLessons(Junk(100)), 4u);
+}
+
 TEST(LearningFilter, KnowsTheLinksOfGoodMail) {
   LearningFilter filter;
   const model::MailMessage list =

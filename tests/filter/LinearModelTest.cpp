@@ -37,6 +37,30 @@ TEST(LinearModel, HeaderFeaturesIgnoreLineEndsAndStopAtTheCap) {
   EXPECT_EQ(MessageFeatures({}, {}, longHeader + "Subject: anything else at all"), MessageFeatures({}, {}, longHeader));
 }
 
+TEST(LinearModel, TheSourceCountsInRangesOfLessonsAndForListMailApart) {
+  const auto slot = [](uint32_t lessons, bool listMail) { return SourceSlot({lessons, listMail}); };
+  // None, one, a few, more.
+  const std::vector<uint32_t> ranges[] = {{0}, {1}, {2, 3, 4}, {5, 50, UINT32_MAX}};
+  std::vector<FeatureSlot> distinct;
+  for (bool listMail : {false, true}) {
+    for (const std::vector<uint32_t>& range : ranges) {
+      for (uint32_t lessons : range) EXPECT_EQ(slot(lessons, listMail), slot(range[0], listMail)) << lessons;
+      distinct.push_back(slot(range[0], listMail));
+    }
+  }
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+
+  // It weighs beside the groups, however large they are.
+  std::vector<float> weights(kModelWeights);
+  weights[slot(0, false)] = 4;
+  const LinearModel model = LinearModel::FromWeights(std::move(weights));
+  ModelFeatures features = MessageFeatures({HashToken("hello")}, {}, std::string(kMaxModelHeaderBytes, 'x'));
+  const double without = model.Margin(features);
+  features.source = slot(0, false);
+  EXPECT_DOUBLE_EQ(model.Margin(features) - without, 1.0);
+}
+
 TEST(LinearModel, ALongHeaderDoesNotDrownTheWords) {
   // Weight on the tokens' slots only: what they say must not shrink as the
   // header grows.

@@ -144,8 +144,16 @@ TEST(Tokenizer, HashesAreTheDistinctTokensAndTheLinkTokenMatchesTheUrlList) {
   const std::vector<TokenHash> hashes = MessageTokens(message);
   EXPECT_EQ(hashes, expected);
   EXPECT_EQ(TokenizeMessage(message).tokens, expected);
+  EXPECT_FALSE(TokenizeMessage(message).listMail);
+  EXPECT_TRUE(TokenizeMessage(Analysed("List-Id: <talk.list.example.org>\n\nhi\n")).listMail);
   // Case never matters, in a token's text or in its hash.
   EXPECT_EQ(HashToken("SUBJ:Offer"), HashToken("subj:offer"));
+  // The sender's domain is the token the lessons count.
+  const model::MailMessage fromShop = Analysed("From: Shop <News@Shop.Example.COM>\nSubject: x\n\nhi\n");
+  EXPECT_EQ(SenderDomainToken(fromShop), HashToken("fromdom:shop.example.com"));
+  const std::vector<TokenHash> shopTokens = MessageTokens(fromShop);
+  EXPECT_TRUE(std::binary_search(shopTokens.begin(), shopTokens.end(), *SenderDomainToken(fromShop)));
+  EXPECT_EQ(SenderDomainToken(message), std::nullopt);
   EXPECT_TRUE(std::binary_search(hashes.begin(), hashes.end(), LinkToken("http://example.com/deals/")));
 }
 

@@ -277,6 +277,32 @@ TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts
   EXPECT_FALSE(third.filter.HasChanges());
 }
 
+TEST(LearningStore, TheModelLearnsHowWellTheLessonsKnowASendersDomain) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  LearningStore learning;
+  learning.Load(errors, true);
+  // Junk from a new domain each time, good mail from one domain; otherwise
+  // alike.
+  const auto message = [](const std::string& from, uint32_t n) {
+    model::MailMessage m = parse::FetchAsTop("From: " + from + "\nSubject: note " + std::to_string(n) +
+                                             "\nMessage-ID: <" + std::to_string(n) + "@example>\n\nsee you\n");
+    parse::ParseHeaders(m);
+    parse::AnalyzeBody(m);
+    return m;
+  };
+  const uint32_t minimum = filter::LearningFilter::kModelMinimumLessons;
+  for (uint32_t n = 0; n < minimum; ++n) {
+    learning.filter.Teach(message("x@shop" + std::to_string(n) + ".example", n), Lesson::Junk);
+    learning.filter.Teach(message("ann@home.example", minimum + n), Lesson::Good);
+  }
+  ASSERT_TRUE(learning.Save());
+  const std::vector<float>& weights = learning.filter.model().weights();
+  ASSERT_EQ(weights.size(), filter::kModelWeights);
+  EXPECT_GT(weights[filter::SourceSlot({0, false})], 0.0f);
+  EXPECT_LT(weights[filter::SourceSlot({minimum, false})], 0.0f);
+}
+
 TEST(LearningStore, AModelFittedApartIsKeptOnlyWhenNothingWasLearnedMeanwhile) {
   test::DataFolder folder;
   test::RecordingErrors errors;
