@@ -362,14 +362,21 @@ std::vector<std::string> MessageTokenTexts(const model::MailMessage& message) {
   return std::move(sink.tokens);
 }
 
+namespace {
+
+// The token a walk makes of `text` under `prefix`.
+TokenHash PrefixedToken(std::string_view prefix, std::string_view text) {
+  return HashMore(HashMore(kFnvOffset, prefix), text.substr(0, kMaxTokenLength));
+}
+
+}  // namespace
+
 std::optional<TokenHash> SenderDomainToken(const model::MailMessage& message) {
   const std::string_view domain = DomainOf(message.fromAddress);
   if (domain.empty()) return std::nullopt;
-  return HashMore(HashMore(kFnvOffset, kSenderDomainPrefix), domain.substr(0, kMaxTokenLength));
+  return PrefixedToken(kSenderDomainPrefix, domain);
 }
 
-TokenHash LinkToken(std::string_view normalisedUrl) {
-  return HashMore(HashMore(kFnvOffset, "link:"), normalisedUrl.substr(0, kMaxTokenLength));
-}
+TokenHash LinkToken(std::string_view normalisedUrl) { return PrefixedToken("link:", normalisedUrl); }
 
 }  // namespace sorvane::filter
