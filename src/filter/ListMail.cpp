@@ -21,12 +21,12 @@ bool IsFooterDelimiter(std::string_view line) { return line == "--" || line.subs
 
 }  // namespace
 
-bool IsListMail(std::string_view headerText) {
-  return AnyFieldName(headerText, [](std::string_view name) {
-    return std::any_of(kListFields.begin(), kListFields.end(),
-                       [name](std::string_view listField) { return common::EqualsNoCase(name, listField); });
-  });
+bool IsListField(std::string_view fieldName) {
+  return std::any_of(kListFields.begin(), kListFields.end(),
+                     [fieldName](std::string_view listField) { return common::EqualsNoCase(fieldName, listField); });
 }
+
+bool IsListMail(std::string_view headerText) { return AnyFieldName(headerText, IsListField); }
 
 size_t ListFooterStart(std::string_view text) {
   constexpr size_t npos = std::string_view::npos;

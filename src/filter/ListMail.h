@@ -31,6 +31,8 @@ inline constexpr size_t kMaxListFooterBytes = 1000;
 // X-Mailman-Version. List-Unsubscribe alone is not one: newsletters come
 // with it straight from their senders.
 bool IsListMail(std::string_view headerText);
+// Whether a header field of that name (any case) is one of those.
+bool IsListField(std::string_view fieldName);
 
 // Where the footer of a list starts in a text (at its delimiter line);
 // text.size() when it has none.

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 
-#include "filter/HeaderFieldNames.h"
 #include "filter/ListMail.h"
 #include "parse/Entities.h"
 #include "parse/HtmlToText.h"
@@ -115,11 +114,6 @@ class TokenWalker {
   bool listMail() const { return listMail_; }
 
   void Walk(const model::MailMessage& message) {
-    const std::string_view header = std::string_view(message.headerText).substr(0, kMaxHeaderBytes);
-    if (IsListMail(header)) {
-      listMail_ = true;
-      NoteListFooter(message);
-    }
     Words(kSubjectPrefix, message.subject);
     if (!message.fromAddress.empty()) {
       Add("from:", message.fromAddress);
@@ -128,7 +122,8 @@ class TokenWalker {
     }
     Words("fromname:", message.fromName);
     Words("to:", message.toList);
-    HeaderFields(header);
+    HeaderFields(std::string_view(message.headerText).substr(0, kMaxHeaderBytes));
+    if (listMail_) NoteListFooter(message);
     for (const model::AddressEntry& url : message.urls) {
       const std::string normalised = parse::NormalizeUrl(url.text);
       if (normalised.empty() || InListFooter(url.text)) continue;
@@ -190,43 +185,44 @@ class TokenWalker {
     Add(prefix, word);
   }
 
-  // The words of the values of the header fields in kValueFields; of list
-  // mail not the hops of the list itself.
+  // The words of the values of the header fields in kValueFields, and
+  // whether the message is list mail; of list mail not the hops of the list
+  // itself. Received fields come latest hop first, and the list's own hops
+  // lie between the reader's and the poster's: which ones they are is known
+  // only when all are counted, so the hops are read last.
   void HeaderFields(std::string_view header) {
-    // Received fields come latest hop first: the list's own hops lie between
-    // the reader's and the poster's.
-    const size_t hops = listMail_ ? FieldCount(header, kReceived) : 0;
-    const size_t listHopsEnd = listMail_ && hops > kListOriginHops ? hops - kListOriginHops : 0;
-    size_t hopsSeen = 0;
-    const ValueField* field = nullptr;  // of the line being read; null: not taken
+    std::vector<std::string_view> hops;  // each Received field's value, its lines joined
+    const ValueField* field = nullptr;   // of the line being read; null: not taken
     size_t position = 0;
-    while (position < header.size() && !Full()) {
+    // Read to the end, past the cap on tokens: whether it is list mail must
+    // not depend on how many words came before.
+    while (position < header.size()) {
       const size_t end = std::min(header.find('\n', position), header.size());
       std::string_view line = header.substr(position, end - position);
       position = end + 1;
       if (line.empty()) continue;
       if (line[0] != ' ' && line[0] != '\t') {
         const size_t colon = line.find(':');
-        field = colon == std::string_view::npos ? nullptr : FieldNamed(line.substr(0, colon));
-        if (field == kReceived) {
-          const size_t hop = hopsSeen++;
-          if (hop >= kReaderHops && hop < listHopsEnd) field = nullptr;
-        }
-        if (field == nullptr) continue;
+        field = nullptr;
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, colon);
+        if (IsListField(name)) listMail_ = true;
+        field = FieldNamed(name);
         line.remove_prefix(colon + 1);
+        if (field == kReceived) {
+          hops.push_back(line);
+          continue;
+        }
+      } else if (field == kReceived) {
+        // A line of the field's value, right after the ones before it.
+        hops.back() = std::string_view(hops.back().data(), line.data() + line.size() - hops.back().data());
+        continue;
       }
       if (field != nullptr) FieldWords(*field, line);
     }
-  }
-
-  // How many fields of the kind `wanted` the header holds.
-  static size_t FieldCount(std::string_view header, const ValueField* wanted) {
-    size_t count = 0;
-    AnyFieldName(header, [&](std::string_view name) {
-      count += FieldNamed(name) == wanted;
-      return false;
-    });
-    return count;
+    const size_t listHopsEnd = listMail_ && hops.size() > kListOriginHops ? hops.size() - kListOriginHops : 0;
+    for (size_t hop = 0; hop < hops.size(); ++hop)
+      if (hop < kReaderHops || hop >= listHopsEnd) FieldWords(*kReceived, hops[hop]);
   }
 
   static const ValueField* FieldNamed(std::string_view name) {

@@ -30,9 +30,9 @@ std::set<std::string> TokenSet(const std::string& text) {
 const std::string kListPost =
     "List-Id: <talk.list.example.org>\n"
     "Received: from list.example.org by mx.reader.example\n"
-    "Received: from relay.list.example.org by list.example.org\n"
-    "Received: from mail.poster.example ([192.0.2.1]) by list.example.org\n"
-    "Received: from pc by smtp.poster.example\n"
+    "Received: from relay.list.example.org\n\tby hub.list.example.org\n"
+    "Received: from mail.poster.example ([192.0.2.1])\n    by list.example.org\n"
+    "Received: from pc\n\tby smtp.poster.example\n"
     "To: talk@list.example.org\nSubject: x\n\n"
     "Deals at http://shop.example/deals/ and http://shop.example/offer/ today\n"
     "-- \nTalk mailing list\nhttp://list.example.org/mailman/listinfo/talk\n";
@@ -85,10 +85,11 @@ TEST(Tokenizer, WhatASmallMessageYields) {
        {"rcvd:mail.poster.example", "rcvd:192.0.2.1", "rcvd:smtp.poster.example", "rcvd:mx.reader.example",
         "link:http://shop.example/offer/",
         "url:shop.example", "offer", "talk", "link:http://shop.example/deals/"},
-       {"rcvd:relay.list.example.org", "link:http://example.org/mailman/listinfo/", "url:listinfo"}},
+       {"rcvd:relay.list.example.org", "rcvd:hub.list.example.org", "link:http://example.org/mailman/listinfo/",
+        "url:listinfo"}},
       {"other-mail-keeps-every-hop-and-link",
        "X-Not-" + kListPost,
-       {"rcvd:relay.list.example.org", "rcvd:mail.poster.example",
+       {"rcvd:relay.list.example.org", "rcvd:hub.list.example.org", "rcvd:mail.poster.example",
         "link:http://example.org/mailman/listinfo/"},
        {}},
       {"long-runs-become-a-length",
@@ -193,6 +194,12 @@ TEST(Tokenizer, CapsHoldOnHostileInput) {
   const std::set<std::string> fromHeader = TokenSet(header + "\nHi\n");
   EXPECT_TRUE(fromHeader.count("hdr:x-mailer:early"));
   EXPECT_FALSE(fromHeader.count("hdr:x-mailer:late"));
+
+  // A list field after more words than are read still makes it list mail.
+  std::string wordy = "X-Mailer:";
+  while (wordy.size() < 4 * (kMaxTokensPerMessage + 100)) wordy += " abc";
+  ASSERT_LT(wordy.size(), kMaxHeaderBytes);
+  EXPECT_TRUE(TokenizeMessage(Analysed(wordy + "\n" + kListPost)).listMail);
 
   // A field taken whole is cut.
   for (const std::string& token :
