@@ -1,12 +1,13 @@
 // libFuzzer target: the learning filter's tokens of a message as a hostile
-// sender could write it. The caps hold, and the hashes are those of the
-// tokens' texts.
+// sender could write it. The caps hold, the hashes are those of the tokens'
+// texts, and the walk finds list mail as the plain scan of the header does.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "filter/ListMail.h"
 #include "filter/Tokenizer.h"
 #include "parse/BodyAnalyzer.h"
 #include "parse/HeaderParser.h"
@@ -35,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const filter::MessageWords words = filter::TokenizeMessage(message);
   FUZZ_CHECK(words.tokens == expected);
   FUZZ_CHECK(words.pairs.size() <= filter::kMaxPairedWords * filter::kPairReach);
+  const std::string_view header = std::string_view(message.headerText).substr(0, filter::kMaxHeaderBytes);
+  FUZZ_CHECK(words.listMail == filter::IsListMail(header));
   return 0;
 }
