@@ -300,7 +300,8 @@ def fold_of(path, folds):
 def cross_validation(sorvane, bogofilter, train_junk, train_good, folds, work):
     """Each fold of the given messages measured by both filters trained on the
     other folds (200 + 200 of their messages, and all of them). Returns rows
-    as for the measured part, each with the verdicts of all the folds."""
+    as for the measured part, each with the verdicts of all the folds, which
+    are also written to the work folder."""
     verdicts = {}
     for fold in range(folds):
         measured = [p for p in train_junk + train_good if fold_of(p, folds) == fold]
@@ -317,6 +318,8 @@ def cross_validation(sorvane, bogofilter, train_junk, train_good, folds, work):
                 verdicts.setdefault((size, "sorvane-cli"), {}).update(sorvane.verdicts(folder, measured))
             db = bogofilter.trained_folder(os.path.join(base, "bogofilter"), junk, good)
             verdicts.setdefault((size, "bogofilter"), {}).update(bogofilter.verdicts(db, measured))
+    for (size, name), found in verdicts.items():
+        write_verdicts(os.path.join(work, f"verdicts-folds-{size}-{name}.tsv"), train_junk, train_good, found)
     labels = {"small": f"{SMALL_TRAINING} junk + {SMALL_TRAINING} good", "all": "all other folds"}
     return [(labels[size], name, found, 0.0) for (size, name), found in verdicts.items()]
 
