@@ -42,9 +42,6 @@ constexpr size_t kPairBytes = 4;
 constexpr size_t kMaxPairBlob = filter::kMaxPairedWords * filter::kPairReach * kPairBytes;
 constexpr size_t kWeightBytes = 4;
 constexpr size_t kModelBlob = filter::kModelWeights * kWeightBytes;
-// The model is fitted to the latest lessons only, so that fitting takes a
-// bounded time and memory however much was learned.
-constexpr size_t kMaxModelLessons = 5000;
 constexpr size_t kMaxModelFeatures = 12'000'000;  // of all lessons together
 
 int64_t Stored(uint64_t value) {
@@ -121,6 +118,21 @@ std::optional<filter::TokenHash> SenderDomain(const std::string& header) {
   message.hasHeaders = 1;
   parse::ParseHeaders(message);
   return filter::SenderDomainToken(message);
+}
+
+// How many of the latest lessons of each kind the model is fitted to: each
+// kind may fill half of LearningStore::kMaxModelLessons, and more where the
+// other has fewer. Taking the latest lessons whatever their kind, a long run
+// of one kind (friends' mail, each message counted as good) pushed the other
+// out of the fit, and the model went.
+struct FitWindow {
+  size_t junk;
+  size_t good;
+};
+FitWindow WindowFor(size_t junkLessons, size_t goodLessons) {
+  constexpr size_t kWhole = LearningStore::kMaxModelLessons;
+  const size_t junk = std::min(junkLessons, std::max(kWhole / 2, kWhole - std::min(goodLessons, kWhole)));
+  return {junk, std::min(goodLessons, kWhole - junk)};
 }
 
 // A lesson read for fitting the model.
@@ -313,32 +325,48 @@ bool LearningStore::WriteLessons() {
 }
 
 std::optional<filter::LinearModel> LearningStore::FitModel(SqliteDatabase& database) {
-  // The latest lessons first (those saved before headers were kept last),
-  // and of each the tokens it was learned with and the word pairs and header
-  // kept with it.
-  SqliteDatabase::Statement lessons = database.Prepare(
-      "SELECT lessons.message, lesson, substr(tokens, 1, ?1), substr(header, 1, ?2), substr(pairs, 1, ?3) "
-      "FROM lessons LEFT JOIN lesson_headers USING(message) LEFT JOIN lesson_pairs USING(message) "
-      "ORDER BY lesson_headers.rowid DESC");
-  lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob))
-      .Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes))
-      .Bind(3, static_cast<int64_t>(kMaxPairBlob));
-  std::vector<FittedLesson> read;
-  size_t features = 0;
-  uint32_t junk = 0;
-  uint32_t good = 0;
-  while (read.size() < kMaxModelLessons && features < kMaxModelFeatures && lessons.Step()) {
-    const int64_t lesson = lessons.Int64(1);
-    if (lesson != kJunkLesson && lesson != kGoodLesson) continue;
-    const std::string header = lessons.Text(3);
-    filter::ModelExample example{
-        filter::MessageFeatures(TokensFromBlob(lessons.Text(2)), PairsFromBlob(lessons.Text(4)), header),
-        lesson == kJunkLesson};
-    ++(example.junk ? junk : good);
-    features += example.features.all.size();
-    read.push_back({Loaded(lessons.Int64(0)), std::move(example), SenderDomain(header), filter::IsListMail(header)});
+  SqliteDatabase::Statement kinds = database.Prepare("SELECT lesson, count(*) FROM lessons GROUP BY lesson");
+  size_t junkLessons = 0;
+  size_t goodLessons = 0;
+  while (kinds.Step()) {
+    const auto count = static_cast<size_t>(std::max<int64_t>(kinds.Int64(1), 0));
+    if (kinds.Int64(0) == kJunkLesson) junkLessons = count;
+    if (kinds.Int64(0) == kGoodLesson) goodLessons = count;
   }
-  if (!lessons.ok() || lessons.failed()) return std::nullopt;
+  if (!kinds.ok() || kinds.failed()) return std::nullopt;
+  const FitWindow window = WindowFor(junkLessons, goodLessons);
+
+  // Of each kind its latest lessons first (those saved before headers were
+  // kept last), and of each the tokens it was learned with and the word
+  // pairs and header kept with it.
+  SqliteDatabase::Statement lessons = database.Prepare(
+      "SELECT lessons.message, substr(tokens, 1, ?1), substr(header, 1, ?2), substr(pairs, 1, ?3) "
+      "FROM lessons LEFT JOIN lesson_headers USING(message) LEFT JOIN lesson_pairs USING(message) "
+      "WHERE lesson = ?4 ORDER BY lesson_headers.rowid DESC LIMIT ?5");
+  std::vector<FittedLesson> read;
+  uint32_t junkRead = 0;
+  uint32_t goodRead = 0;
+  for (const bool junk : {true, false}) {
+    const size_t wanted = junk ? window.junk : window.good;
+    // The features are shared out as the lessons are.
+    const size_t featureShare = kMaxModelFeatures / std::max<size_t>(window.junk + window.good, 1) * wanted;
+    lessons.Reset();
+    lessons.Bind(1, static_cast<int64_t>(kMaxTokenBlob))
+        .Bind(2, static_cast<int64_t>(filter::kMaxModelHeaderBytes))
+        .Bind(3, static_cast<int64_t>(kMaxPairBlob))
+        .Bind(4, junk ? kJunkLesson : kGoodLesson)
+        .Bind(5, static_cast<int64_t>(wanted));
+    size_t features = 0;
+    while (features < featureShare && lessons.Step()) {
+      const std::string header = lessons.Text(2);
+      filter::ModelExample example{
+          filter::MessageFeatures(TokensFromBlob(lessons.Text(1)), PairsFromBlob(lessons.Text(3)), header), junk};
+      features += example.features.all.size();
+      ++(junk ? junkRead : goodRead);
+      read.push_back({Loaded(lessons.Int64(0)), std::move(example), SenderDomain(header), filter::IsListMail(header)});
+    }
+    if (!lessons.ok() || lessons.failed()) return std::nullopt;
+  }
   GiveSources(read);
   // In the order of their keys, so that the fit depends on the lessons only,
   // not on the order in which they were saved.
@@ -348,7 +376,7 @@ std::optional<filter::LinearModel> LearningStore::FitModel(SqliteDatabase& datab
   for (FittedLesson& lesson : read) examples.push_back(std::move(lesson.example));
   read.clear();
 
-  if (!filter::LearningFilter::EnoughForModel(junk, good)) return filter::LinearModel();
+  if (!filter::LearningFilter::EnoughForModel(junkRead, goodRead)) return filter::LinearModel();
   return filter::LinearModel::Fit(examples);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class LearningStore : public filter::LessonArchive {
   //   then the next save fits again.
   bool SaveLessons();
   static std::optional<filter::LinearModel> FitSavedLessons();
+  // The model is fitted to the latest lessons only, so that fitting takes a
+  // bounded time and memory however much was learned.
+  static constexpr size_t kMaxModelLessons = 5000;
   bool SaveModel(filter::LinearModel model, uint64_t revision);
   // Forgets everything learned; Save empties the database.
   void ForgetAll() { filter.ForgetAll(); }

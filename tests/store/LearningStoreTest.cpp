@@ -277,6 +277,29 @@ TEST(LearningStore, TheModelIsFittedOnceEnoughIsLearnedAndComesBackWithTheCounts
   EXPECT_FALSE(third.filter.HasChanges());
 }
 
+TEST(LearningStore, ALongRunOfOneKindLeavesTheOtherInTheModel) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  LearningStore learning;
+  learning.Load(errors, true);
+  TeachMany(learning.filter, filter::LearningFilter::kModelMinimumLessons);
+  ASSERT_TRUE(learning.Save());
+  ASSERT_TRUE(learning.filter.model().fitted());
+
+  // More good mail since than the model is fitted to, as a year of friends'
+  // mail brings.
+  for (size_t n = 0; n < LearningStore::kMaxModelLessons; ++n) {
+    const std::string id = std::to_string(n);
+    learning.filter.Teach(Analysed("news " + id, "Received: from home" + id + ".example.net\nhello from us " + id),
+                          Lesson::Good);
+  }
+  ASSERT_TRUE(learning.Save());
+  ASSERT_TRUE(learning.filter.model().fitted());
+  const model::MailMessage junk = Analysed("offer", "cheap pills casino");
+  const filter::MessageWords words = filter::TokenizeMessage(junk);
+  EXPECT_GT(learning.filter.model().Margin(filter::MessageFeatures(words.tokens, words.pairs, junk.headerText)), 0.0);
+}
+
 TEST(LearningStore, TheModelLearnsHowWellTheLessonsKnowASendersDomain) {
   test::DataFolder folder;
   test::RecordingErrors errors;
