@@ -18,6 +18,10 @@ namespace {
 
 using filter::MailLearning;
 
+// Lessons are written to the database in batches of this many, so that
+// memory holds the lessons of one batch, not of the whole run.
+constexpr int kLessonsPerWrite = 1000;
+
 // The user's Accept on a classified message (which a rule may have
 // accepted already): good mail.
 void TagAccept(filter::Classifier& classifier, model::MailMessage& message, std::unique_lock<std::mutex>& lock) {
@@ -68,12 +72,13 @@ int LearnFiles(const LearnOptions& options, std::ostream& out, std::ostream& err
       TagAccept(classifier, *record, lock);
     }
     // A file is no message of a mailbox: its tags are not kept. The lesson
-    // is taken: its text goes, so a folder of any size is learned in the
-    // memory of one message.
+    // is taken: the record goes, with its text, so that the next tag does
+    // not walk the records of all the files before it.
     record->withdrawn = 1;
-    store.RemoveStatus(*record);
-    ReleaseText(*record);
-    ++learned;
+    store.DestroyWithdrawn();
+    // Should the database refuse a batch, it stays in memory and the save
+    // at the end tells.
+    if (++learned % kLessonsPerWrite == 0) data.learning.SaveLessons();
   }
 
   if (options.lesson == LearnOptions::Lesson::Forget) {

@@ -17,6 +17,7 @@
 
 #include "store/ConfigFile.h"
 #include "store/SettingsFile.h"
+#include "store/SqliteDatabase.h"
 #include "store/UiSettings.h"
 #include "support/ChildProcess.h"
 #include "support/DataFolder.h"
@@ -734,6 +735,32 @@ TEST(CliCommands, LearnTeachesTheLearningFilterThatClassifyThenUses) {
     EXPECT_NE(run.err.find("sorvane-cli: "), std::string::npos) << run.err;
   }
   EXPECT_EQ(test::ReadFile(folder / "sorvane.cfg"), before);
+}
+
+TEST(CliCommands, LearnWritesALargeFolderInBatchesAndFitsTheModel) {
+  test::DataFolder folder;
+  test::ScratchFolder inbox;
+  // More than a batch of each kind, and one over, so that the last lessons
+  // are written at the end.
+  const int count = 1001;
+  WriteMessages(inbox / "junk", "junk", {"winner", "casino", "jackpot", "discount", "bonus"}, 0, count);
+  WriteMessages(inbox / "good", "good", {"meeting", "agenda", "minutes", "budget", "draft"}, 0, count);
+
+  ASSERT_EQ(Cli(folder, {"learn", "--junk", (inbox / "junk").string()}).code, 0);
+  CliRun run = Cli(folder, {"learn", "--ham", (inbox / "good").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Learned 1001 messages as good mail; the learning filter now knows 1001 junk and 1001 good messages.\n");
+
+  // Read back from the database: a message learned again counts once.
+  run = Cli(folder, {"learn", "--junk", (inbox / "junk/junk-100.eml").string()});
+  EXPECT_EQ(run.out, "Learned 1 message as junk; the learning filter now knows 1001 junk and 1001 good messages.\n");
+  std::string problem;
+  const auto database = SqliteDatabase::OpenOrRebuild((folder / "learned.db").string(), 1, "", problem);
+  ASSERT_NE(database, nullptr) << problem;
+  SqliteDatabase::Statement model = database->Prepare("SELECT count(*) FROM fitted_model");
+  ASSERT_TRUE(model.Step());
+  EXPECT_EQ(model.Int64(0), 1);
 }
 
 }  // namespace
