@@ -318,10 +318,27 @@ bool LearningStore::WriteLessons() {
     }
     if (!done) return false;
   }
+  if (!DropUnfittedParts(kJunkLesson, filter.junkMessages()) || !DropUnfittedParts(kGoodLesson, filter.goodMessages()))
+    return false;
   // The saved model fits the saved lessons, or there is none (and loading
   // marks it to be fitted again).
   if (filter.modelStale() && !database_->Execute("DELETE FROM fitted_model")) return false;
   return transaction.Commit();
+}
+
+bool LearningStore::DropUnfittedParts(int64_t lesson, uint32_t lessons) {
+  if (lessons <= kKeptModelLessons) return true;
+  // The messages of the lessons of this kind beyond the latest kept, the
+  // pairs' first as the headers tell which they are.
+  static constexpr const char* kBeyond =
+      "(SELECT message FROM lesson_headers JOIN lessons USING(message) WHERE lesson = ?1 "
+      "ORDER BY lesson_headers.rowid DESC LIMIT -1 OFFSET ?2)";
+  for (const char* table : {"lesson_pairs", "lesson_headers"}) {
+    SqliteDatabase::Statement drop =
+        database_->Prepare(std::string("DELETE FROM ") + table + " WHERE message IN " + kBeyond);
+    if (!drop.Bind(1, lesson).Bind(2, static_cast<int64_t>(kKeptModelLessons)).Run()) return false;
+  }
+  return true;
 }
 
 std::optional<filter::LinearModel> LearningStore::FitModel(SqliteDatabase& database) {

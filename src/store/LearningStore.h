@@ -49,6 +49,12 @@ class LearningStore : public filter::LessonArchive {
   // The model is fitted to the latest lessons only, so that fitting takes a
   // bounded time and memory however much was learned.
   static constexpr size_t kMaxModelLessons = 5000;
+  // Of each kind, the headers and word pairs of this many of the latest
+  // lessons are kept, those of older ones dropped: no fit reads them, and
+  // they are most of what a lesson keeps. The tokens of every lesson stay,
+  // to unlearn it. Twice the window, so that it stays full when lessons in
+  // it are forgotten.
+  static constexpr size_t kKeptModelLessons = 2 * kMaxModelLessons;
   bool SaveModel(filter::LinearModel model, uint64_t revision);
   // Forgets everything learned; Save empties the database.
   void ForgetAll() { filter.ForgetAll(); }
@@ -61,6 +67,9 @@ class LearningStore : public filter::LessonArchive {
   // when they cannot be read.
   bool Read(std::string& problem);
   bool WriteLessons();
+  // Drops the headers and pairs of the lessons of one kind beyond the
+  // latest kKeptModelLessons; `lessons` is how many of that kind there are.
+  bool DropUnfittedParts(int64_t lesson, uint32_t lessons);
   // A model fitted to the lessons saved in `database` (unfitted when there
   // are too few); none when they cannot be read.
   static std::optional<filter::LinearModel> FitModel(SqliteDatabase& database);

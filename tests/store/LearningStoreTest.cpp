@@ -300,6 +300,27 @@ TEST(LearningStore, ALongRunOfOneKindLeavesTheOtherInTheModel) {
   EXPECT_GT(learning.filter.model().Margin(filter::MessageFeatures(words.tokens, words.pairs, junk.headerText)), 0.0);
 }
 
+TEST(LearningStore, OnlyTheLatestLessonsKeepWhatTheModelIsFittedTo) {
+  test::DataFolder folder;
+  test::RecordingErrors errors;
+  LearningStore learning;
+  learning.Load(errors, true);
+  const auto news = [](size_t n) { return Analysed("news " + std::to_string(n), "hello from us"); };
+  const int64_t kept = LearningStore::kKeptModelLessons;
+  // The first saved on its own: the lessons of one save come in no order.
+  learning.filter.Teach(news(0), Lesson::Good);
+  ASSERT_TRUE(learning.Save());
+  for (int64_t n = 1; n <= kept; ++n) learning.filter.Teach(news(n), Lesson::Good);
+  ASSERT_TRUE(learning.Save());
+  EXPECT_EQ(LessonRows(), (std::vector<int64_t>{kept + 1, kept, kept}));
+
+  // The oldest, its header gone, is unlearned by the tokens kept with it.
+  learning.filter.Teach(news(0), Lesson::Forget);
+  EXPECT_EQ(Count(learning, "hello"), (filter::TokenCount{0, static_cast<uint32_t>(kept)}));
+  ASSERT_TRUE(learning.Save());
+  EXPECT_EQ(LessonRows(), (std::vector<int64_t>{kept, kept, kept}));
+}
+
 TEST(LearningStore, TheModelLearnsHowWellTheLessonsKnowASendersDomain) {
   test::DataFolder folder;
   test::RecordingErrors errors;
