@@ -328,8 +328,8 @@ bool LearningStore::WriteLessons() {
 
 bool LearningStore::DropUnfittedParts(int64_t lesson, uint32_t lessons) {
   if (lessons <= kKeptModelLessons) return true;
-  // The messages of the lessons of this kind beyond the latest kept, the
-  // pairs' first as the headers tell which they are.
+  // The lessons of this kind beyond the latest kept; their pairs go first,
+  // as the row ids of the headers tell which lessons are the latest.
   static constexpr const char* kBeyond =
       "(SELECT message FROM lesson_headers JOIN lessons USING(message) WHERE lesson = ?1 "
       "ORDER BY lesson_headers.rowid DESC LIMIT -1 OFFSET ?2)";

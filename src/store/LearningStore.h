@@ -16,12 +16,22 @@ inline constexpr const char* kLearnedDatabaseName = "learned.db";
 
 // The learning filter and the database of the data folder that keeps it: the
 // token counts and the fitted model, read into memory at start-up, and the
-// lesson of every message learned with its tokens, word pairs and header,
-// read when the message is taught again and when the model is fitted. Saving
-// writes what changed and fits the model again when the lessons changed, in
-// one transaction. Used under the store lock.
+// lesson of every message learned with its tokens (and, of the latest, its
+// word pairs and header), read when the message is taught again and when the
+// model is fitted. Saving writes what changed and fits the model again when
+// the lessons changed, in one transaction. Used under the store lock.
 class LearningStore : public filter::LessonArchive {
  public:
+  // The model is fitted to the latest lessons only, so that fitting takes a
+  // bounded time and memory however much was learned.
+  static constexpr size_t kMaxModelLessons = 5000;
+  // Of each kind, the headers and word pairs of this many of the latest
+  // lessons are kept, those of older ones dropped: no fit reads them, and
+  // they are most of what a lesson keeps. The tokens of every lesson stay,
+  // to unlearn it. Twice the window, so that it stays full when lessons in
+  // it are forgotten.
+  static constexpr size_t kKeptModelLessons = 2 * kMaxModelLessons;
+
   filter::LearningFilter filter;
 
   // Opens "learned.db" in the current folder and reads it into the filter. A
@@ -46,15 +56,6 @@ class LearningStore : public filter::LessonArchive {
   //   then the next save fits again.
   bool SaveLessons();
   static std::optional<filter::LinearModel> FitSavedLessons();
-  // The model is fitted to the latest lessons only, so that fitting takes a
-  // bounded time and memory however much was learned.
-  static constexpr size_t kMaxModelLessons = 5000;
-  // Of each kind, the headers and word pairs of this many of the latest
-  // lessons are kept, those of older ones dropped: no fit reads them, and
-  // they are most of what a lesson keeps. The tokens of every lesson stay,
-  // to unlearn it. Twice the window, so that it stays full when lessons in
-  // it are forgotten.
-  static constexpr size_t kKeptModelLessons = 2 * kMaxModelLessons;
   bool SaveModel(filter::LinearModel model, uint64_t revision);
   // Forgets everything learned; Save empties the database.
   void ForgetAll() { filter.ForgetAll(); }
