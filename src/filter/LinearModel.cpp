@@ -69,8 +69,18 @@ ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::v
   std::vector<FeatureSlot>& slots = features.all;
   slots.reserve(tokens.size() + pairs.size() + header.size());
   // A bit for each slot: duplicates are dropped in linear time, where
-  // sorting took a quarter of classifying a message.
-  std::vector<uint64_t> seen(kModelWeights / 64);
+  // sorting took a quarter of classifying a message. The thread keeps the
+  // bits for its next message and clears only those this one set: clearing
+  // all of them took longer than making the features. Left by an exception,
+  // they are all cleared.
+  thread_local std::vector<uint64_t> seen(kModelWeights / 64);
+  struct ClearOnThrow {
+    std::vector<uint64_t>& bits;
+    bool done = false;
+    ~ClearOnThrow() {
+      if (!done) std::fill(bits.begin(), bits.end(), 0);
+    }
+  } guard{seen};
   const auto add = [&](FeatureSlot slot) {
     uint64_t& word = seen[slot / 64];
     const uint64_t bit = uint64_t{1} << (slot % 64);
@@ -90,6 +100,8 @@ ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::v
     window = (window << 8) | static_cast<unsigned char>(c);
     if (++bytes >= 4) add(SlotOf(window, kGramMultiplier));
   }
+  for (size_t i = features.fromTokens; i < slots.size(); ++i) seen[slots[i] / 64] = 0;
+  guard.done = true;
   return features;
 }
 
