@@ -99,7 +99,7 @@ std::vector<ModelExample> Examples(int perKind, uint32_t seed) {
 
 TEST(LinearModel, FitsTheKindsApartAndJudgesNewMessagesByThem) {
   EXPECT_FALSE(LinearModel().fitted());
-  EXPECT_EQ(LinearModel().Margin({{1, 2, 3}, 3}), 0.0);
+  EXPECT_EQ(LinearModel().Margin({{1, 2, 3}, 3, std::nullopt}), 0.0);
 
   const LinearModel model = LinearModel::Fit(Examples(200, 1));
   ASSERT_TRUE(model.fitted());
