@@ -71,16 +71,9 @@ ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::v
   // A bit for each slot: duplicates are dropped in linear time, where
   // sorting took a quarter of classifying a message. The thread keeps the
   // bits for its next message and clears only those this one set: clearing
-  // all of them took longer than making the features. Left by an exception,
-  // they are all cleared.
+  // all of them took longer than making the features. Nothing below throws
+  // (the slots fit in what was reserved), so the bits are always cleared.
   thread_local std::vector<uint64_t> seen(kModelWeights / 64);
-  struct ClearOnThrow {
-    std::vector<uint64_t>& bits;
-    bool done = false;
-    ~ClearOnThrow() {
-      if (!done) std::fill(bits.begin(), bits.end(), 0);
-    }
-  } guard{seen};
   const auto add = [&](FeatureSlot slot) {
     uint64_t& word = seen[slot / 64];
     const uint64_t bit = uint64_t{1} << (slot % 64);
@@ -101,7 +94,6 @@ ModelFeatures MessageFeatures(const std::vector<TokenHash>& tokens, const std::v
     if (++bytes >= 4) add(SlotOf(window, kGramMultiplier));
   }
   for (size_t i = features.fromTokens; i < slots.size(); ++i) seen[slots[i] / 64] = 0;
-  guard.done = true;
   return features;
 }
 
