@@ -102,8 +102,11 @@ std::string DecodeQuotedPrintableBytes(std::string_view text) {
         continue;
       }
     }
-    out += c;
-    ++i;
+    // The plain run up to the next "=" or "&" in one copy.
+    size_t end = i + 1;
+    while (end < text.size() && text[end] != '=' && text[end] != '&') ++end;
+    out.append(text.substr(i, end - i));
+    i = end;
   }
   return out;
 }
