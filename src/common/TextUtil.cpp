@@ -1,8 +1,10 @@
 #include "common/TextUtil.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sorvane::common {
 namespace {
@@ -19,7 +21,24 @@ std::string ToUpper(std::string_view text) {
 
 void ToUpperInto(std::string_view text, std::string& out) {
   out.assign(text);
-  for (char& c : out) c = Upper(c);
+  // Eight bytes at a time, as the filter maps whole headers and texts: in
+  // each byte below 0x80, adding to its low seven bits sets the high bit
+  // from 'a' on and from past 'z' on, without a carry into the next byte;
+  // a byte with the first and not the second loses 0x20.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x80 * kOnes;
+  char* bytes = out.data();
+  size_t at = 0;
+  for (; at + 8 <= out.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    const uint64_t low = word & ~kHighBits;
+    const uint64_t fromA = low + (0x80 - 'a') * kOnes;
+    const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
+    word -= (fromA & ~pastZ & ~word & kHighBits) >> 2;
+    std::memcpy(bytes + at, &word, 8);
+  }
+  for (; at < out.size(); ++at) bytes[at] = Upper(bytes[at]);
 }
 
 std::string ToLower(std::string_view text) {

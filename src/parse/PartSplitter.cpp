@@ -12,19 +12,18 @@
 namespace sorvane::parse {
 namespace {
 
-using common::StartsWithNoCase;
-
 int32_t LengthOf(std::string_view text) {
   return static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
 }
 
-// Starts of lines that belong to a part's header block whatever came before.
-bool HasHeaderPrefix(const std::string& line) {
-  static constexpr const char* kPrefixes[] = {"MESSAGE-ID", "SUBJECT", "TO:",      "CC:",  "FROM:", "DATE:", "CONTENT",
-                                              "CHARSET",    "RECEIVED", "X-",     "MIME", "ID ",   "--"};
-  for (const char* prefix : kPrefixes)
-    if (StartsWithNoCase(line, prefix)) return true;
-  return line == "\"";
+// Starts of lines that belong to a part's header block whatever came before;
+// the line is given in capitals.
+bool HasHeaderPrefix(std::string_view upperLine) {
+  static constexpr std::string_view kPrefixes[] = {"MESSAGE-ID", "SUBJECT", "TO:", "CC:", "FROM:", "DATE:", "CONTENT",
+                                                   "CHARSET", "RECEIVED", "X-", "MIME", "ID ", "--"};
+  for (std::string_view prefix : kPrefixes)
+    if (upperLine.starts_with(prefix)) return true;
+  return upperLine == "\"";
 }
 
 // A nested boundary parameter: quotes, a trailing ";" and a trailing double
