@@ -333,13 +333,31 @@ TokenHash HashToken(std::string_view text) { return HashMore(kFnvOffset, text); 
 
 namespace {
 
+// Sorts token hashes, which are spread evenly: one pass deals them out by
+// their top byte, and only each heap of a few is sorted. One sort of them
+// all spent most of its time in mispredicted comparisons.
+void SortHashes(std::vector<TokenHash>& hashes) {
+  constexpr int kShift = 56;
+  std::array<size_t, 257> heapStart{};
+  for (TokenHash hash : hashes) ++heapStart[(hash >> kShift) + 1];
+  for (size_t heap = 1; heap < heapStart.size(); ++heap) heapStart[heap] += heapStart[heap - 1];
+  std::array<size_t, 256> next;
+  std::copy(heapStart.begin(), heapStart.end() - 1, next.begin());
+  std::vector<TokenHash> dealt(hashes.size());
+  for (TokenHash hash : hashes) dealt[next[hash >> kShift]++] = hash;
+  for (size_t heap = 0; heap + 1 < heapStart.size(); ++heap)
+    std::sort(dealt.begin() + static_cast<ptrdiff_t>(heapStart[heap]),
+              dealt.begin() + static_cast<ptrdiff_t>(heapStart[heap + 1]));
+  hashes.swap(dealt);
+}
+
 MessageWords Tokenize(const model::MailMessage& message, bool pairing) {
   HashSink sink(pairing);
   TokenWalker<HashSink> walker(sink);
   walker.Walk(message);
   sink.words.listMail = walker.listMail();
   std::vector<TokenHash>& tokens = sink.words.tokens;
-  std::sort(tokens.begin(), tokens.end());
+  SortHashes(tokens);
   tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
   return std::move(sink.words);
 }
