@@ -12,9 +12,11 @@ namespace {
 // The line socket keeps at most this much of one line.
 constexpr size_t kMaxLineLength = 1 << 20;
 
-// The first two blank-separated words of a line, as the session's tokens.
+// The first two blank-separated words of a received line (which holds a
+// line feed only at its end), as the session's tokens.
 void FirstTwoWords(std::string_view line, std::string_view& first, std::string_view& second) {
-  line = line.substr(0, std::min(line.find('\r'), line.find('\n')));
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  line = line.substr(0, line.find('\r'));
   const std::string_view rest = common::TrimmedView(line);
   const size_t blank = std::min(rest.find(' '), rest.size());
   first = rest.substr(0, blank);
@@ -24,11 +26,13 @@ void FirstTwoWords(std::string_view line, std::string_view& first, std::string_v
 
 // One received line into `out` (whose room is used again line after line):
 // the bytes before a NUL (and at most kMaxLineLength of them), then the LF
-// if the line had one.
-void AsReceived(std::string_view line, std::string& out) {
+// if the line had one. Lines are searched for a NUL only when the message
+// holds one.
+void AsReceived(std::string_view line, bool mayHoldNul, std::string& out) {
   const bool endsWithLineFeed = !line.empty() && line.back() == '\n';
   std::string_view content = endsWithLineFeed ? line.substr(0, line.size() - 1) : line;
-  content = content.substr(0, std::min({content.find('\0'), content.size(), kMaxLineLength}));
+  if (mayHoldNul) content = content.substr(0, content.find('\0'));
+  content = content.substr(0, kMaxLineLength);
   out.assign(content);
   if (endsWithLineFeed) out += '\n';
 }
@@ -47,6 +51,7 @@ model::MailMessage FetchAsTop(std::string_view whole, int bodyLines) {
   std::string_view first;
   std::string_view second;
   size_t position = 0;
+  const bool mayHoldNul = whole.find('\0') != std::string_view::npos;
   while (position < whole.size()) {
     if (serverInBody && bodyLinesSent >= bodyLines) break;
     const size_t lineFeed = whole.find('\n', position);
@@ -59,7 +64,7 @@ model::MailMessage FetchAsTop(std::string_view whole, int bodyLines) {
       serverInBody = true;
     }
 
-    AsReceived(sent, line);
+    AsReceived(sent, mayHoldNul, line);
     FirstTwoWords(line, first, second);
     if (common::EqualsNoCase(first, "+OK")) continue;
     bytesReceived += static_cast<long long>(line.size());
