@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -28,6 +30,7 @@
 #include "ui/MessageTable.h"
 #include "ui/TrayIcon.h"
 #include "ui/TutorialGuide.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WindowUi.h"
 
 namespace sorvane::ui {
@@ -263,8 +266,10 @@ void MainWindow::Start(bool minimized, bool useTray) {
 }
 
 void MainWindow::PlaceWindow(bool minimized) {
-  const store::WindowRect& rect = engine_.config().windowInfo;
-  if (rect.left >= 0) setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  QList<QRect> screens;  // Qt lists the primary screen first
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  const QRect geometry = MainWindowGeometry(engine_.config().windowInfo, screens);
+  if (!geometry.isEmpty()) setGeometry(geometry);
   if (minimized) {
     showMinimized();
   } else if (engine_.config().windowMaximized != 0) {

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -389,6 +391,13 @@ TEST_F(MainWindowTest, MinimizedInAnyCaseStartsMinimizedAndQuarantineOffIsShown)
   EXPECT_TRUE(window.isMinimized());
   EXPECT_TRUE(window.quarantineOffLabel()->isVisible());
   EXPECT_FALSE(window.showQuarantineAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, AWindowSavedOnAMonitorThatIsGoneOpensOnTheScreen) {
+  WriteDataFolder([](model::ListStore&, store::AppConfig& config) { config.windowInfo = {5000, 100, 5800, 700}; });
+  const MainWindow& window = StartProgram();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window.geometry())) << "opened at " << window.geometry().x();
 }
 
 TEST_F(MainWindowTest, AnAccountThatCannotConnectShowsARedRowAndTheError) {
