@@ -17,7 +17,11 @@
 namespace sorvane::app {
 
 namespace {
-constexpr int kRefreshEveryTicks = 101;
+// Ticks of the window's 100 ms timer. The list follows changed records
+// within a second, so mail shows as soon as it is classified; the tray and
+// the learning filter's save keep the slow cadence of about ten seconds.
+constexpr int kListEveryTicks = 10;
+constexpr int kSlowEveryTicks = 101;
 constexpr const char* kMessagePage = "message.html";
 }  // namespace
 
@@ -176,10 +180,11 @@ TickResult Engine::Tick() {
   TickResult result;
   deferred_.ShowPending();
   driver_.Tick();
-  if (++ticks_ < kRefreshEveryTicks) return result;
-  ticks_ = 0;
+  const bool slow = ++ticks_ >= kSlowEveryTicks;
+  if (slow) ticks_ = 0;
+  if ((slow || ticks_ % kListEveryTicks == 0) && relay_.changed.exchange(false)) result.refresh = Refresh();
+  if (!slow) return result;
   result.slowTick = true;
-  if (relay_.changed.exchange(false)) result.refresh = Refresh();
   learningSaver_.Poll();
   return result;
 }

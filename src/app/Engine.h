@@ -40,7 +40,7 @@ struct MailTotals {
 struct TickResult {
   // The tick of the slow cadence (about every ten seconds): the tray follows.
   bool slowTick = false;
-  // The refresh that ran on it because records had changed.
+  // The list's refresh, when records had changed (at most once a second).
   std::optional<RefreshOutcome> refresh;
 };
 

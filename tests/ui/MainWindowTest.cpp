@@ -185,6 +185,15 @@ TEST_F(MainWindowTest, TheFirstCheckFillsTheListAndTheBinsCountTheRecords) {
   EXPECT_EQ(window.statusLabel()->text(), "Shown: 1 of 3 Messages");
 }
 
+TEST_F(MainWindowTest, NewMailShowsWithinASecondOrTwoOfItsClassification) {
+  server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you."));
+  program = std::make_unique<DesktopProgram>(Options());
+  ASSERT_FALSE(program->Start({}).has_value());
+  ASSERT_TRUE(test::WaitFor([&] { return program->engine()->Settled(); }, 60s));
+  // The window's own timer refreshes the list; nothing here asks it to.
+  EXPECT_TRUE(test::WaitFor([&] { return Table().model()->rowCount() == 1; }, 5s));
+}
+
 TEST_F(MainWindowTest, JunkByItsShortcutTeachesAndReMarksTheSendersOtherMessages) {
   server.AddMessage(Mail("Sam Trader <sam.trader@offers.example>", "Garden tools", "New rakes in stock."));
   server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you at noon."));
