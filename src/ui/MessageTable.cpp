@@ -15,8 +15,17 @@ using Column = app::MessageListModel::Column;
 // Date header as column 4), so the settings move between installations.
 constexpr int kSavedPosition[Column::ColumnCount] = {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
 constexpr int kBuiltInWidth[Column::ColumnCount] = {40, 125, 150, 190, 320, 50, 70, 100, 35, 100, 150, 220};
+// The list shows a date as "03/10/25 08:02:45 +0100"; the column is made
+// wide enough for that in the font at hand, so the time is not cut short.
+constexpr const char* kDateSample = "00/00/00 00:00:00 +0000";
+constexpr int kCellMargins = 16;
 
 }  // namespace
+
+int MessageTable::BuiltInWidth(int column) const {
+  if (column != Column::Date) return kBuiltInWidth[column];
+  return std::max(kBuiltInWidth[column], fontMetrics().horizontalAdvance(kDateSample) + kCellMargins);
+}
 
 MessageTable::MessageTable(app::MessageListModel& source, app::MessageFilterModel& filter, QWidget* parent)
     : QTableView(parent), source_(source), filter_(filter) {
@@ -34,7 +43,7 @@ MessageTable::MessageTable(app::MessageListModel& source, app::MessageFilterMode
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   setSortingEnabled(true);
-  for (int column = 0; column < Column::ColumnCount; ++column) setColumnWidth(column, kBuiltInWidth[column]);
+  for (int column = 0; column < Column::ColumnCount; ++column) setColumnWidth(column, BuiltInWidth(column));
   connect(this, &QTableView::activated, this, [this] { emit viewRequested(); });
 }
 
@@ -80,7 +89,7 @@ void MessageTable::SelectRow(int row) {
 void MessageTable::ApplyWidths(const std::array<int32_t, store::kColumnCount>& widths) {
   for (int column = 0; column < Column::ColumnCount; ++column) {
     const int32_t saved = widths[kSavedPosition[column]];
-    setColumnWidth(column, saved > 0 ? saved : kBuiltInWidth[column]);
+    setColumnWidth(column, saved > 0 ? saved : BuiltInWidth(column));
   }
 }
 

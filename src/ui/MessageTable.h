@@ -52,6 +52,8 @@ class MessageTable : public QTableView {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  int BuiltInWidth(int column) const;
+
   app::MessageListModel& source_;
   app::MessageFilterModel& filter_;
 };

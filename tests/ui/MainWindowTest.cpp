@@ -185,13 +185,16 @@ TEST_F(MainWindowTest, TheFirstCheckFillsTheListAndTheBinsCountTheRecords) {
   EXPECT_EQ(window.statusLabel()->text(), "Shown: 1 of 3 Messages");
 }
 
-TEST_F(MainWindowTest, NewMailShowsWithinASecondOrTwoOfItsClassification) {
+TEST_F(MainWindowTest, NewMailShowsSoonAfterItsClassificationWithItsDateWhole) {
   server.AddMessage(Mail("Ann Lee <ann.lee@example.com>", "Lunch on Friday", "See you."));
   program = std::make_unique<DesktopProgram>(Options());
   ASSERT_FALSE(program->Start({}).has_value());
   ASSERT_TRUE(test::WaitFor([&] { return program->engine()->Settled(); }, 60s));
   // The window's own timer refreshes the list; nothing here asks it to.
-  EXPECT_TRUE(test::WaitFor([&] { return Table().model()->rowCount() == 1; }, 5s));
+  ASSERT_TRUE(test::WaitFor([&] { return Table().model()->rowCount() == 1; }, 5s));
+  // Its date shows whole, in the font of this desktop.
+  const QString date = Cell(0, Column::Date);
+  EXPECT_LE(Table().fontMetrics().horizontalAdvance(date) + 8, Table().columnWidth(Column::Date)) << date.toStdString();
 }
 
 TEST_F(MainWindowTest, JunkByItsShortcutTeachesAndReMarksTheSendersOtherMessages) {
