@@ -16,11 +16,22 @@ constexpr size_t kLookAhead = 8;
 // fits, at the junk cut-off half a unit keeps good mail junked (4.0 of
 // 2,071) below what one unit did before the words were paired (4.6), and
 // catches as much junk.
-double ModelScore(double margin, double countScore) {
+//
+// Mail that came through a mailing list is scored as if its junk were as
+// common as other mail's. The lessons hold many good messages of each list
+// a user reads and few junk ones, and the model's log-odds carry that
+// rarity: junk posted to a list scored 0.5 to 0.9, below the junk cut-off,
+// where hardly any good list mail scores above 0.3. Measured over ten
+// folds and ten fits each: junk caught at five good messages junked went
+// from 97.6 % to 98.3 %; a shift of 2.2 to 3.4 gives 98.1 to 98.4 %, and
+// junks a little more good list mail the longer it is.
+double ModelScore(double margin, double countScore, bool listMail) {
   constexpr double kCountWeight = 0.3;
   constexpr double kModelOffset = 0.5;
+  constexpr double kListMailShift = 2.6;
   countScore = std::clamp(countScore, 1e-6, 1.0 - 1e-6);
-  return Logistic(margin + kCountWeight * std::log(countScore / (1.0 - countScore)) - kModelOffset);
+  return Logistic(margin + kCountWeight * std::log(countScore / (1.0 - countScore)) - kModelOffset +
+                  (listMail ? kListMailShift : 0.0));
 }
 
 }  // namespace
@@ -117,7 +128,7 @@ LearnedVerdict LearningFilter::Judge(const model::MailMessage& message) {
   if (modelJudges) {
     ModelFeatures features = MessageFeatures(tokens, words.pairs, message.headerText);
     features.source = SourceSlot({DomainLessons(message), words.listMail});
-    verdict.score = ModelScore(model_.Margin(features), verdict.score);
+    verdict.score = ModelScore(model_.Margin(features), verdict.score, words.listMail);
   }
   verdict.kind = verdict.score >= kJunkCutoff                ? LearnedVerdict::Kind::Junk
                  : verdict.score <= kGoodCutoff && !clueless ? LearnedVerdict::Kind::Good

@@ -141,6 +141,22 @@ TEST(LearningFilter, TheModelJoinsTheCountsOnceItKnowsEnoughOfBothKinds) {
   EXPECT_EQ(judged.kind, Kind::Good);
 }
 
+TEST(LearningFilter, TheModelJudgesListMailAsIfItsJunkWereAsCommonAsOtherMail) {
+  const uint32_t minimum = LearningFilter::kModelMinimumLessons;
+  LearningFilter filter;
+  Train(filter, minimum, minimum);
+  // A model that leans junk on a stranger's mail alike, direct or through a
+  // list, and knows nothing else.
+  std::vector<float> weights(kModelWeights, 0.0f);
+  weights[SourceSlot({0, false})] = weights[SourceSlot({0, true})] = 4.0f;
+  filter.SetModel(LinearModel::FromWeights(weights));
+  const std::string body = "Subject: casino bonus\n\nwinner jackpot pills discount agenda\n";
+  const LearnedVerdict direct = filter.Judge(Analysed("From: ann@example.org\n" + body));
+  const LearnedVerdict listed = filter.Judge(Analysed("From: ann@example.org\nList-Id: <club.example.org>\n" + body));
+  EXPECT_EQ(direct.kind, Kind::Good) << direct.score;
+  EXPECT_EQ(listed.kind, Kind::Junk) << listed.score;
+}
+
 TEST(LearningFilter, AMessageCountsOnceWhateverItWasTaughtBefore) {
   LearningFilter filter;
   const model::MailMessage message = Junk(7);
