@@ -1,6 +1,5 @@
 #include "ui/WindowPlacement.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace sorvane::ui {
