@@ -21,10 +21,11 @@ QRect SavedRect(const store::WindowRect& saved) {
   return {saved.left, saved.top, static_cast<int>(width), static_cast<int>(height)};
 }
 
+// Its top edge lies on the screen: at or below the screen's top, and above
+// its bottom by the visible part.
 bool ShowsOn(const QRect& window, const QRect& screen) {
   const QRect visible = window.intersected(screen);
-  return window.top() >= screen.top() && window.top() <= screen.bottom() && visible.width() >= kVisibleWidth &&
-         visible.height() >= kVisibleHeight;
+  return window.top() >= screen.top() && visible.width() >= kVisibleWidth && visible.height() >= kVisibleHeight;
 }
 
 }  // namespace
